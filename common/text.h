@@ -1,0 +1,90 @@
+// Text: the byte string of 0 to 255 bytes that every tool of the chain works in.
+// Every store, append and join keeps the first 255 bytes, so no caller has to cut.
+#ifndef COMMON_TEXT_H_
+#define COMMON_TEXT_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+class Text {
+ public:
+  static constexpr size_t kMax = 255;
+  static constexpr size_t npos = static_cast<size_t>(-1);
+
+  Text() : length_(0) {}
+  Text(const char* s) { Assign(s, std::strlen(s)); }  // NOLINT: implicit on purpose
+  Text(const char* s, size_t n) { Assign(s, n); }
+  Text(std::string_view s) { Assign(s.data(), s.size()); }  // NOLINT
+
+  // Replaces the contents; keeps the first 255 bytes of s.
+  void Assign(const char* s, size_t n) {
+    length_ = static_cast<uint8_t>(n < kMax ? n : kMax);
+    if (length_) std::memcpy(bytes_, s, length_);
+  }
+
+  size_t size() const { return length_; }
+  bool empty() const { return length_ == 0; }
+  const char* data() const { return bytes_; }
+  // 0-based; REQUIRES: i < size().
+  char operator[](size_t i) const { return bytes_[i]; }
+  unsigned char Byte(size_t i) const { return static_cast<unsigned char>(bytes_[i]); }
+  std::string_view view() const { return std::string_view(bytes_, length_); }
+  std::string str() const { return std::string(bytes_, length_); }
+
+  void clear() { length_ = 0; }
+  // Appends what still fits; the rest is dropped.
+  Text& Append(const char* s, size_t n) {
+    size_t room = kMax - length_;
+    if (n > room) n = room;
+    if (n) std::memcpy(bytes_ + length_, s, n);
+    length_ = static_cast<uint8_t>(length_ + n);
+    return *this;
+  }
+  Text& Append(const Text& t) { return Append(t.bytes_, t.length_); }
+  Text& Append(std::string_view s) { return Append(s.data(), s.size()); }
+  Text& Append(char c) { return Append(&c, 1); }
+  Text& operator+=(const Text& t) { return Append(t); }
+  Text& operator+=(char c) { return Append(c); }
+  // Puts c in front, dropping the last byte when the text is full.
+  void Prepend(char c) {
+    size_t keep = length_ < kMax ? length_ : kMax - 1;
+    std::memmove(bytes_ + 1, bytes_, keep);
+    bytes_[0] = c;
+    length_ = static_cast<uint8_t>(keep + 1);
+  }
+
+  // The bytes from 0-based start, at most count of them; empty when start is past the end.
+  Text Sub(size_t start, size_t count = npos) const {
+    if (start >= length_) return Text();
+    size_t n = length_ - start;
+    if (count < n) n = count;
+    return Text(bytes_ + start, n);
+  }
+  // 0-based index of the first c at or after from, or npos.
+  size_t Find(char c, size_t from = 0) const {
+    for (size_t i = from; i < length_; ++i)
+      if (bytes_[i] == c) return i;
+    return npos;
+  }
+  // 0-based index of the last c, or npos.
+  size_t FindLast(char c) const {
+    for (size_t i = length_; i > 0; --i)
+      if (bytes_[i - 1] == c) return i - 1;
+    return npos;
+  }
+
+  friend bool operator==(const Text& a, const Text& b) {
+    return a.length_ == b.length_ && std::memcmp(a.bytes_, b.bytes_, a.length_) == 0;
+  }
+  friend bool operator!=(const Text& a, const Text& b) { return !(a == b); }
+  friend Text operator+(Text a, const Text& b) { return a.Append(b); }
+
+ private:
+  uint8_t length_;
+  char bytes_[kMax];
+};
+
+#endif  // COMMON_TEXT_H_

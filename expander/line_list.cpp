@@ -1,0 +1,166 @@
+// LineList: a doubly linked chain of heap nodes, each holding its line's bytes behind it.
+// A remembered cursor makes Get(i), Get(i+1), ... constant time per step.
+#include "expander/line_list.h"
+
+#include <new>
+
+#include "common/dos_file.h"
+#include "common/run_error.h"
+#include "common/text_file.h"
+
+namespace {
+
+constexpr uint16_t kModule = 0x0101;
+
+char* Bytes(LineNode* node) { return reinterpret_cast<char*>(node + 1); }
+
+LineNode* NewNode(const Text& text) {
+  void* memory = ::operator new(sizeof(LineNode) + text.size(), std::nothrow);
+  if (!memory) RunErrorStop(kOutOfMemory, RUN_ERROR_SITE(kModule));
+  LineNode* node = static_cast<LineNode*>(memory);
+  node->next = nullptr;
+  node->previous = nullptr;
+  node->length = static_cast<uint8_t>(text.size());
+  if (text.size()) std::memcpy(Bytes(node), text.data(), text.size());
+  return node;
+}
+
+void FreeNode(LineNode* node) { ::operator delete(node); }
+
+void FreeChain(LineList* list) {
+  LineNode* node = list->head;
+  while (node) {
+    LineNode* next = node->next;
+    FreeNode(node);
+    node = next;
+  }
+}
+
+void MakeEmpty(LineList* list) {
+  list->head = nullptr;
+  list->tail = nullptr;
+  list->lineCount = 0;
+  list->cursor = nullptr;
+  list->cursorIndex = 0;
+}
+
+// The node at a valid index, walked to from the nearest of head, tail and cursor.
+LineNode* NodeAt(LineList* list, uint32_t index) {
+  uint32_t last = list->lineCount - 1u;
+  LineNode* node = list->head;
+  uint32_t at = 0;
+  uint32_t distance = index;
+  if (last - index < distance) {
+    node = list->tail;
+    at = last;
+    distance = last - index;
+  }
+  if (list->cursor) {
+    uint32_t c = list->cursorIndex;
+    uint32_t d = c > index ? c - index : index - c;
+    if (d < distance) {
+      node = list->cursor;
+      at = c;
+    }
+  }
+  for (; at < index; ++at) node = node->next;
+  for (; at > index; --at) node = node->previous;
+  list->cursor = node;
+  list->cursorIndex = static_cast<uint16_t>(index);
+  return node;
+}
+
+}  // namespace
+
+void Init(LineList* list) { MakeEmpty(list); }
+
+void Done(LineList* list) {
+  FreeChain(list);
+  MakeEmpty(list);
+}
+
+uint16_t Count(const LineList* list) { return list->lineCount; }
+
+void Add(LineList* list, const Text& text) {
+  if (list->lineCount >= LineList::kMaxLines) RunErrorStop(kOutOfMemory, RUN_ERROR_SITE(kModule));
+  LineNode* node = NewNode(text);
+  node->previous = list->tail;
+  if (list->tail) list->tail->next = node;
+  if (!list->head) list->head = node;
+  list->tail = node;
+  ++list->lineCount;
+}
+
+Text Get(LineList* list, uint32_t index) {
+  if (index >= list->lineCount) return Text();
+  LineNode* node = NodeAt(list, index);
+  return Text(Bytes(node), node->length);
+}
+
+void SetAt(LineList* list, const Text& text, uint32_t index) {
+  if (index >= list->lineCount) return;
+  LineNode* old = NodeAt(list, index);
+  if (old->length == text.size()) {
+    if (text.size()) std::memcpy(Bytes(old), text.data(), text.size());
+    return;
+  }
+  LineNode* node = NewNode(text);
+  node->previous = old->previous;
+  node->next = old->next;
+  if (node->previous) node->previous->next = node; else list->head = node;
+  if (node->next) node->next->previous = node; else list->tail = node;
+  FreeNode(old);
+  list->cursor = node;
+}
+
+void Delete(LineList* list, uint32_t index) {
+  if (index >= list->lineCount) return;
+  LineNode* node = NodeAt(list, index);
+  if (node->previous) node->previous->next = node->next; else list->head = node->next;
+  if (node->next) node->next->previous = node->previous; else list->tail = node->previous;
+  // The cursor moves to the node that now holds this index, or back one at the end.
+  if (node->next) {
+    list->cursor = node->next;
+  } else {
+    list->cursor = node->previous;
+    list->cursorIndex = static_cast<uint16_t>(index ? index - 1 : 0);
+  }
+  FreeNode(node);
+  --list->lineCount;
+}
+
+void Clear(LineList* list) {
+  FreeChain(list);
+  MakeEmpty(list);
+}
+
+void CopyFrom(LineList* destination, LineList* source) {
+  if (destination == source) return;
+  Clear(destination);
+  for (LineNode* node = source->head; node; node = node->next)
+    Add(destination, Text(Bytes(node), node->length));
+}
+
+bool Equals(LineList* a, LineList* b) {
+  if (a->lineCount != b->lineCount) return false;
+  for (LineNode *x = a->head, *y = b->head; x; x = x->next, y = y->next) {
+    if (x->length != y->length || std::memcmp(Bytes(x), Bytes(y), x->length) != 0) return false;
+  }
+  return true;
+}
+
+void LoadFromFile(LineList* list, std::string_view file_name) {
+  DosFile file;
+  DosOpenRead(file_name, &file);
+  while (!TextEnded(&file)) Add(list, ReadTextLine(&file));
+  DosClose(&file);
+}
+
+void SaveToFile(LineList* list, std::string_view file_name) {
+  if (list->lineCount == 0) return;
+  DosFile file;
+  DosCreate(file_name, &file);
+  for (LineNode* node = list->head; node; node = node->next)
+    WriteTextLine(&file, Text(Bytes(node), node->length));
+  DosClose(&file);
+}

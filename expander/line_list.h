@@ -1,0 +1,56 @@
+// LineList: the expander's one container, an ordered list of text lines, with the reading
+// of a text file into a list and the writing of a list as a text file.
+#ifndef EXPANDER_LINE_LIST_H_
+#define EXPANDER_LINE_LIST_H_
+
+#include <cstdint>
+#include <string_view>
+
+#include "common/text.h"
+
+// One line; its bytes follow the node in the same allocation, so a line costs its length.
+struct LineNode {
+  LineNode* next;
+  LineNode* previous;
+  uint8_t length;
+};
+
+// At most 65535 lines: the count and the indexes are 16-bit.
+struct LineList {
+  static constexpr uint32_t kMaxLines = 65535;
+
+  LineNode* head;
+  LineNode* tail;
+  uint16_t lineCount;
+  Text name;  // free attribute of the owner; no operation reads or changes it
+
+  // Where the last indexed walk ended, so that a walk in index order is constant per step.
+  LineNode* cursor;
+  uint16_t cursorIndex;
+};
+
+// Makes the list empty without freeing (a fresh list); name is not changed.
+void Init(LineList* list);
+// Frees every node. REQUIRES: Init before the list is used again.
+void Done(LineList* list);
+uint16_t Count(const LineList* list);
+// Appends a copy of text. Line 65536 is the out-of-memory stop (run-time error 203).
+void Add(LineList* list, const Text& text);
+// A copy of the line at index; empty text when the index is not valid.
+Text Get(LineList* list, uint32_t index);
+// Replaces the line at index; nothing when the index is not valid.
+void SetAt(LineList* list, const Text& text, uint32_t index);
+// Removes the line at index; nothing when the index is not valid.
+void Delete(LineList* list, uint32_t index);
+// Frees every node and makes the list empty; name is not changed.
+void Clear(LineList* list);
+// Clears destination, then appends a copy of every source line; names are left alone.
+void CopyFrom(LineList* destination, LineList* source);
+// Same count and the same lines byte for byte; names are not compared.
+bool Equals(LineList* a, LineList* b);
+// Appends every line of the named text file; a failure is the run-time error stop.
+void LoadFromFile(LineList* list, std::string_view file_name);
+// Writes every line with CR LF; does nothing at all (no file created) when the list is empty.
+void SaveToFile(LineList* list, std::string_view file_name);
+
+#endif  // EXPANDER_LINE_LIST_H_

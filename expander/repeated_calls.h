@@ -1,0 +1,11 @@
+// The repeated-call listing: the call names of the loaded source, thinned out, left in
+// "temp.txt" in the current directory. Nothing else in the run depends on it.
+#ifndef EXPANDER_REPEATED_CALLS_H_
+#define EXPANDER_REPEATED_CALLS_H_
+
+#include "expander/line_list.h"
+
+// Fills result from the calls of source and leaves temp.txt as the listing leaves it.
+void ListRepeatedCalls(LineList* source, LineList* result);
+
+#endif  // EXPANDER_REPEATED_CALLS_H_
