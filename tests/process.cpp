@@ -1,1 +1,137 @@
-// placeholder
+// Running the built programs as child processes for the process tests.
+#include "tests/process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+const char kUnresolvedMessage[] =
+    "\x8D\xA5\xA2\xAE\xA7\xAC\xAE\xA6\xAD\xAE \xAD\xA0\xA9\xE2\xA8 "
+    "\xAE\xAF\xE0\xA5\xA4\xA5\xAB\xA5\xAD\xA8\xA5:";
+
+std::string ProgramPath(const std::string& program) {
+  return std::string(QUENOR_BIN_DIR) + "/" + program;
+}
+
+namespace {
+
+double Now() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
+// Feeds input and drains both outputs until the child closes them or time runs out.
+void Pump(int in_fd, const std::string& input, int out_fd, int err_fd, RunResult* result,
+          pid_t pid) {
+  size_t sent = 0;
+  if (input.empty()) { close(in_fd); in_fd = -1; }
+  double deadline = Now() + 60;
+  char buffer[65536];
+  while (out_fd >= 0 || err_fd >= 0) {
+    pollfd fds[3];
+    int n = 0;
+    if (out_fd >= 0) fds[n++] = {out_fd, POLLIN, 0};
+    if (err_fd >= 0) fds[n++] = {err_fd, POLLIN, 0};
+    if (in_fd >= 0) fds[n++] = {in_fd, POLLOUT, 0};
+    int ready = poll(fds, n, 1000);
+    if (Now() > deadline) { kill(pid, SIGKILL); break; }
+    if (ready <= 0) continue;
+    for (int i = 0; i < n; ++i) {
+      if (!fds[i].revents) continue;
+      int fd = fds[i].fd;
+      if (fd == in_fd) {
+        ssize_t w = write(in_fd, input.data() + sent, input.size() - sent);
+        if (w > 0) sent += static_cast<size_t>(w);
+        if (w < 0 || sent == input.size()) { close(in_fd); in_fd = -1; }
+        continue;
+      }
+      ssize_t r = read(fd, buffer, sizeof buffer);
+      if (r > 0) {
+        (fd == out_fd ? result->out : result->err).append(buffer, static_cast<size_t>(r));
+      } else {
+        close(fd);
+        if (fd == out_fd) out_fd = -1; else err_fd = -1;
+      }
+    }
+  }
+  if (in_fd >= 0) close(in_fd);
+  if (out_fd >= 0) close(out_fd);
+  if (err_fd >= 0) close(err_fd);
+}
+
+}  // namespace
+
+RunResult RunIn(const std::string& dir, const std::string& program_path,
+                const std::vector<std::string>& args, const std::string& input) {
+  RunResult result;
+  int in[2], out[2], err[2];
+  if (pipe(in) || pipe(out) || pipe(err)) return result;
+  signal(SIGPIPE, SIG_IGN);
+  pid_t pid = fork();
+  if (pid == 0) {
+    setsid();  // no controlling terminal: /dev/tty cannot be opened
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program_path.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program_path.c_str(), argv.data());
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  close(err[1]);
+  Pump(in[1], input, out[0], err[0], &result, pid);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+  if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+  else if (WIFSIGNALED(status)) result.exit_code = 128 + WTERMSIG(status);
+  return result;
+}
+
+std::string ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteFileBytes(const std::string& path, const std::string& bytes) {
+  std::filesystem::path p(path);
+  if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+bool PathExists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+void ProgramTest::SetUp() {
+  char pattern[] = "/tmp/quenor-test-XXXXXX";
+  char* made = mkdtemp(pattern);
+  ASSERT_NE(made, nullptr);
+  dir_ = made;
+}
+
+void ProgramTest::TearDown() {
+  std::error_code ignored;
+  std::filesystem::remove_all(dir_, ignored);
+}

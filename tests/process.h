@@ -1,0 +1,53 @@
+// Helpers for tests that run the built programs as processes in a temporary directory,
+// with no controlling terminal, their standard output captured.
+#ifndef TESTS_PROCESS_H_
+#define TESTS_PROCESS_H_
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+struct RunResult {
+  int exit_code = -1;  // the exit status, or 128 + signal when killed
+  std::string out;     // standard output, byte for byte
+  std::string err;     // standard error
+};
+
+// The path of a built program ("brismond", "ilbgen", "dbgdat").
+std::string ProgramPath(const std::string& program);
+
+// Runs program_path with args in directory dir, in a new session (no controlling
+// terminal), standard input fed from input. Waits at most 60 s, then kills it.
+RunResult RunIn(const std::string& dir, const std::string& program_path,
+                const std::vector<std::string>& args, const std::string& input = "");
+
+// Reads a whole file; empty when it cannot be read.
+std::string ReadFileBytes(const std::string& path);
+// Creates or replaces a file with exactly these bytes (directories on the way are made).
+void WriteFileBytes(const std::string& path, const std::string& bytes);
+bool PathExists(const std::string& path);
+
+// A fresh temporary directory per test, removed afterwards.
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Runs a built program in the test's directory.
+  RunResult Run(const std::string& program, const std::vector<std::string>& args,
+                const std::string& input = "") {
+    return RunIn(dir_, ProgramPath(program), args, input);
+  }
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  void Write(const std::string& name, const std::string& bytes) { WriteFileBytes(Path(name), bytes); }
+  std::string Read(const std::string& name) const { return ReadFileBytes(Path(name)); }
+  bool Exists(const std::string& name) const { return PathExists(Path(name)); }
+
+  std::string dir_;
+};
+
+// The CP866 bytes of the expander's unresolved-call message.
+extern const char kUnresolvedMessage[];
+
+#endif  // TESTS_PROCESS_H_
