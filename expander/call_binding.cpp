@@ -1,10 +1,97 @@
-// Cutting call texts and binding arguments to parameter numbers.
+// Call splitting and parameter binding: a call text cut into object, method and argument
+// text, and the actual arguments bound to parameter numbers with the header's defaults.
 #include "expander/call_binding.h"
+
+#include <string>
 
 #include "expander/expander_state.h"
 
-Text CallObject(const Text&) { return Text(); }
-Text CallMethod(const Text&) { return Text(); }
-Text CallArguments(const Text&) { return Text(); }
-void SplitArguments(const Text&, LineList*) {}
-void BindParameters() {}
+namespace {
+
+Text Decimal(unsigned n) { return Text(std::to_string(n)); }
+
+}  // namespace
+
+Text CallObject(const Text& text) {
+  size_t dot = text.Find('.');
+  if (dot == Text::npos) return Text();
+  return text.Sub(0, dot);
+}
+
+// Scans from the end; a ")" stops collecting until its "(" is passed, so the argument
+// list does not count, and the first "." met while collecting ends the method part.
+Text CallMethod(const Text& text) {
+  Text result;
+  bool collecting = true;
+  size_t i = text.size();  // 1-based position of the character looked at
+  while (i >= 1) {
+    if (text[i - 1] == ')') collecting = false;
+    if (text[i - 1] == '(') {
+      collecting = true;
+      --i;
+      if (i == 0) return Text();
+    }
+    if (collecting) {
+      if (text[i - 1] == '.') return result;
+      result.Prepend(text[i - 1]);
+    }
+    --i;
+  }
+  return Text();
+}
+
+// Scans from the end: collecting starts at a ")" and the nearest "(" in front ends it.
+Text CallArguments(const Text& text) {
+  Text result;
+  bool collecting = false;
+  size_t i = text.size();
+  while (i >= 1) {
+    if (text[i - 1] == ')') {
+      collecting = true;
+      --i;
+      if (i == 0) return Text();
+    }
+    if (text[i - 1] == '(') return result;
+    if (collecting) result.Prepend(text[i - 1]);
+    --i;
+  }
+  return Text();
+}
+
+void SplitArguments(const Text& text, LineList* list) {
+  unsigned n = 1;
+  Text value;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == ',') {
+      Add(list, Decimal(n));
+      Add(list, value);
+      value.clear();
+      ++n;
+    } else {
+      value += text[i];
+    }
+  }
+  if (!text.empty()) {
+    Add(list, Decimal(n));
+    Add(list, value);
+  }
+}
+
+void BindParameters() {
+  LineList* bound = &state.boundParams;
+  Clear(bound);
+  SplitArguments(state.argumentText, bound);
+
+  LineList defaults;
+  Init(&defaults);
+  SplitArguments(CallArguments(state.macroBody.name), &defaults);
+  uint32_t a = Count(bound);
+  uint32_t b = Count(&defaults);
+  // Positions the call does not give take the default pairs whole.
+  for (uint32_t i = a; i < b; ++i) Add(bound, Get(&defaults, i));
+  // Given but empty values take the default of their position.
+  for (uint32_t k = 1; k < b; k += 2) {
+    if (Get(bound, k).empty()) SetAt(bound, Get(&defaults, k), k);
+  }
+  Done(&defaults);
+}
