@@ -1,1 +1,102 @@
-// placeholder
+// The DOS directory search over a POSIX directory: DOS wildcard matching of names, and the
+// listing of one directory's matching regular files in a fixed, case-folded name order.
+#include "common/dos_search.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "common/dos_file.h"
+
+namespace {
+
+unsigned char Fold(char c) {
+  unsigned char b = static_cast<unsigned char>(c);
+  return (b >= 'a' && b <= 'z') ? static_cast<unsigned char>(b - 'a' + 'A') : b;
+}
+
+// The name part before the last "." and the extension after it (empty without a ".").
+void SplitAtLastDot(std::string_view s, std::string_view* name, std::string_view* ext) {
+  size_t dot = s.rfind('.');
+  if (dot == std::string_view::npos) {
+    *name = s;
+    *ext = {};
+  } else {
+    *name = s.substr(0, dot);
+    *ext = s.substr(dot + 1);
+  }
+}
+
+// One part of a mask against the same part of a name. Past the end of the name part DOS
+// sees padding, which only "?" (and "*") accept.
+bool PartMatches(std::string_view mask, std::string_view part) {
+  size_t i = 0;
+  for (char c : mask) {
+    if (c == '*') return true;
+    if (i < part.size()) {
+      if (c != '?' && Fold(c) != Fold(part[i])) return false;
+      ++i;
+    } else if (c != '?') {
+      return false;
+    }
+  }
+  return i == part.size();
+}
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+// The directory to list for a mask's directory part as typed ("" is the current one).
+std::string DirectoryToList(std::string_view dir_part) {
+  if (dir_part.empty()) return ".";
+  std::string_view dir = dir_part;
+  while (!dir.empty() && IsSeparator(dir.back())) dir.remove_suffix(1);
+  if (dir.empty()) return "/";
+  return DosPath(dir);
+}
+
+bool IsRegularFile(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+bool DosMaskMatches(std::string_view mask, std::string_view name) {
+  std::string_view mask_name, mask_ext, file_name, file_ext;
+  SplitAtLastDot(mask, &mask_name, &mask_ext);
+  SplitAtLastDot(name, &file_name, &file_ext);
+  return PartMatches(mask_name, file_name) && PartMatches(mask_ext, file_ext);
+}
+
+bool DosNameBefore(std::string_view a, std::string_view b) {
+  size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char x = Fold(a[i]), y = Fold(b[i]);
+    if (x != y) return x < y;
+  }
+  if (a.size() != b.size()) return a.size() < b.size();
+  return a < b;  // std::string_view compares bytes as unsigned char
+}
+
+std::vector<std::string> DosFindFiles(std::string_view mask) {
+  size_t cut = mask.find_last_of("/\\");
+  std::string_view dir_part = cut == std::string_view::npos ? std::string_view() : mask.substr(0, cut + 1);
+  std::string_view file_mask = mask.substr(dir_part.size());
+
+  std::vector<std::string> names;
+  std::string dir = DirectoryToList(dir_part);
+  DIR* listing = opendir(dir.c_str());
+  if (listing == nullptr) return names;
+  while (const dirent* entry = readdir(listing)) {
+    std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    if (!DosMaskMatches(file_mask, name)) continue;
+    if (IsRegularFile(dir + "/" + std::string(name))) names.emplace_back(name);
+  }
+  closedir(listing);
+
+  std::sort(names.begin(), names.end(), DosNameBefore);
+  for (std::string& name : names) name.insert(0, dir_part);
+  return names;
+}
