@@ -1,1 +1,42 @@
-// placeholder
+// The DOS command tail rebuilt from argv: words joined by blanks, split at bytes 0..0x20.
+// Argument 0 is the running executable's absolute path.
+#include "common/command_line.h"
+
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<Text> arguments(1);
+
+}  // namespace
+
+void CommandLineSet(std::string_view tail, std::string_view exe_path) {
+  arguments.assign(1, Text(exe_path));
+  size_t i = 0;
+  while (i < tail.size()) {
+    while (i < tail.size() && static_cast<unsigned char>(tail[i]) <= 0x20) ++i;
+    size_t start = i;
+    while (i < tail.size() && static_cast<unsigned char>(tail[i]) > 0x20) ++i;
+    if (i > start) arguments.push_back(Text(tail.substr(start, i - start)));
+  }
+}
+
+void CommandLineInit(int argc, char** argv) {
+  std::string tail;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) tail += ' ';
+    tail += argv[i];
+  }
+  char exe[4096];
+  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe);
+  std::string_view exe_path = n > 0 ? std::string_view(exe, static_cast<size_t>(n))
+                                    : std::string_view(argc > 0 ? argv[0] : "");
+  CommandLineSet(tail, exe_path);
+}
+
+size_t ArgCount() { return arguments.size() - 1; }
+
+Text Arg(size_t n) { return n < arguments.size() ? arguments[n] : Text(); }

@@ -46,4 +46,10 @@ void DosClose(DosFile* file);
 // True when name can be opened for reading (the probe closes it again).
 bool DosCanOpenRead(std::string_view name);
 
+// Refills the read buffer when it is used up; false at the end of the file.
+bool DosFill(DosFile* file);
+// Writes out the pending bytes of every file open for writing, ignoring failures.
+// Safe in a signal handler; used by the run-time error stop and the break.
+void DosWriteOutPending();
+
 #endif  // COMMON_DOS_FILE_H_

@@ -30,6 +30,10 @@ struct ErrorSite {
 // Writes out pending console and file output, prints the stop line and exits with code.
 [[noreturn]] void RunErrorStop(int code, ErrorSite site);
 
+// Ends the program with exit code after writing out pending console and file output;
+// for the conditions a program handles itself ("file not found:", limits).
+[[noreturn]] void EndProgram(int code);
+
 // Registers a flush routine run by the stop before it prints (console, open files).
 // At most a few are needed; REQUIRES: called at start-up, never from a signal handler.
 void RunErrorAtStop(void (*flush)());

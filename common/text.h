@@ -45,6 +45,7 @@ class Text {
   }
   Text& Append(const Text& t) { return Append(t.bytes_, t.length_); }
   Text& Append(std::string_view s) { return Append(s.data(), s.size()); }
+  Text& Append(const char* s) { return Append(s, std::strlen(s)); }
   Text& Append(char c) { return Append(&c, 1); }
   Text& operator+=(const Text& t) { return Append(t); }
   Text& operator+=(char c) { return Append(c); }

@@ -1,1 +1,134 @@
-// placeholder
+// The expander's run and its passes: includes appended in each pass, every other line
+// offered to the declaration converter and then to the call expander.
+#include "expander/driver.h"
+
+#include "common/command_line.h"
+#include "common/console.h"
+#include "common/dos_file.h"
+#include "common/run_error.h"
+#include "common/text_file.h"
+#include "expander/body_expansion.h"
+#include "expander/call_syntax.h"
+#include "expander/declarations.h"
+#include "expander/expander_state.h"
+#include "expander/repeated_calls.h"
+
+namespace {
+
+const char kBanner[] = "Brismond 1.03/DOS";
+const char kUnresolved[] =
+    "\x8D\xA5\xA2\xAE\xA7\xAC\xAE\xA6\xAD\xAE \xAD\xA0\xA9\xE2\xA8 "
+    "\xAE\xAF\xE0\xA5\xA4\xA5\xAB\xA5\xAD\xA8\xA5:";
+
+bool IsIncludeLine(const Text& line) { return !line.empty() && line[0] == '#'; }
+
+// The output of a run whose text ended empty: the file is made empty, not left stale.
+void SaveOutput(LineList* lines, const Text& name) {
+  if (Count(lines) > 0) {
+    SaveToFile(lines, name.view());
+    return;
+  }
+  DosFile file;
+  DosCreate(name.view(), &file);
+  DosClose(&file);
+}
+
+}  // namespace
+
+void CollectCalls(LineList* source, LineList* result) {
+  uint16_t n = Count(source);
+  for (uint32_t i = 0; i < n; ++i) {
+    if (!ParseCall(Get(source, i)).empty()) Add(result, state.callName);
+  }
+}
+
+void LoadInclude(const Text& file_name, LineList* list) {
+  DosFile file;
+  if (DosTryOpenRead(file_name.view(), &file) != 0) {
+    ConsoleLine("file not found:", file_name.view());
+    EndProgram(1);
+  }
+  while (!TextEnded(&file)) Add(list, ReadTextLine(&file));
+  DosClose(&file);
+}
+
+Text ChangeExtension(const Text& file_name, const Text& extension) {
+  size_t dot = file_name.FindLast('.');
+  if (dot == Text::npos) return file_name + extension;
+  return file_name.Sub(0, dot + 1) + extension;
+}
+
+void ExpandPass(LineList* source, LineList* output) {
+  uint32_t n = Count(source);
+  for (uint32_t i = 0; i < n; ++i) {
+    Text line = Get(source, i);
+    if (IsIncludeLine(line)) {
+      LoadInclude(line.Sub(1), source);
+      n = Count(source);
+      continue;
+    }
+    state.currentLineIndex = static_cast<uint16_t>(i);
+    if (ConvertDeclaration(line, output)) continue;
+    if (ExpandCall(line, output)) continue;
+    Add(output, line);
+  }
+}
+
+void ExpandUntilStable(LineList* source, LineList* output) {
+  LineList currentCalls;
+  Init(&currentCalls);
+  uint16_t stableCount = 0;
+  for (int passes = 0;; ++passes) {
+    CheckBreak();
+    Clear(&currentCalls);
+    CollectCalls(source, &currentCalls);
+    if (Count(&currentCalls) == 0) {
+      Done(&currentCalls);
+      Clear(&state.previousCalls);
+      return;
+    }
+    if (Equals(&state.previousCalls, &currentCalls)) ++stableCount; else stableCount = 0;
+    if (stableCount == 2) break;
+    if (passes == kMaxPasses) {
+      // Runaway expansion: report the calls of this latest collection as left over.
+      CopyFrom(&state.previousCalls, &currentCalls);
+      break;
+    }
+    ExpandPass(source, output);
+    CopyFrom(source, output);
+    CopyFrom(&state.previousCalls, &currentCalls);
+    Clear(output);
+  }
+  Done(&currentCalls);
+}
+
+int RunExpander() {
+  ResetExpanderState();
+  ConsoleOpen(kConsoleTerminal);
+  BreakNoticedLater();
+  ConsoleClearScreen();
+  ConsoleLine(kBanner);
+  if (ArgCount() == 0) return 0;
+  Init(&state.sourceLines);
+  Init(&state.passOutput);
+  Init(&state.previousCalls);
+  Init(&state.repeatedCalls);
+  Text source_name = Arg(1);
+  LoadFromFile(&state.sourceLines, source_name.view());
+  ListRepeatedCalls(&state.sourceLines, &state.repeatedCalls);
+  ExpandUntilStable(&state.sourceLines, &state.passOutput);
+  int exit_code = 0;
+  if (Count(&state.previousCalls) > 0) {
+    ConsoleLine(kUnresolved);
+    uint16_t n = Count(&state.previousCalls);
+    for (uint32_t i = 0; i < n; ++i) ConsoleLine(Get(&state.previousCalls, i).view());
+    exit_code = 1;  // no product: a build script must be able to stop here
+  } else {
+    SaveOutput(&state.sourceLines, ChangeExtension(source_name, "asm"));
+  }
+  Done(&state.sourceLines);
+  Done(&state.passOutput);
+  Done(&state.previousCalls);
+  Done(&state.repeatedCalls);
+  return exit_code;
+}
