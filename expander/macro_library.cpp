@@ -1,10 +1,136 @@
-// Finding a macro definition in its library file.
+// Macro library lookup: the definition of Object.Method in "Object.mac", beside the source
+// first and beside the program only when that file cannot be opened.
+//
+// Each library is read once per run and kept with an index of its headers, so a macro used
+// on many lines costs one hash lookup, not a scan of its file; a library that cannot be
+// opened is probed once. The index gives exactly what a scan from the top would: the first
+// line whose name part matches is the header (wherever it stands, inside an earlier body
+// too), and its body runs to the first end line after it.
 #include "expander/macro_library.h"
 
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "common/command_line.h"
+#include "common/dos_file.h"
+#include "common/text_file.h"
 #include "expander/expander_state.h"
 
-bool FindMacro() { return false; }
-bool FileExists(const Text&) { return false; }
-Text ArgumentDirectory(uint16_t) { return Text(); }
-Text HeaderName(const Text& line) { return line; }
-bool ReadMacroDefinition(const Text&, const Text&, LineList*) { return false; }
+namespace {
+
+constexpr uint32_t kNoLine = 0xFFFFFFFFu;
+
+// Where the scan for one name part ends: its first header line and the end line after it.
+struct Definition {
+  uint32_t header;
+  uint32_t end;  // kNoLine when the file ends first: the definition is not complete
+};
+
+struct Library {
+  bool probed = false;  // FindMacro has asked whether the file can be opened
+  bool exists = false;
+  bool loaded = false;
+  std::vector<std::string> lines;
+  std::unordered_map<std::string, Definition> definitions;  // by name part, first wins
+};
+
+std::unordered_map<std::string, Library> libraries;  // by path as built
+
+bool IsEndLine(const std::string& line) { return line == "."; }
+
+void IndexDefinitions(Library* library) {
+  const std::vector<std::string>& lines = library->lines;
+  uint32_t count = static_cast<uint32_t>(lines.size());
+  // The first end line after each line, found from the back so indexing stays linear.
+  std::vector<uint32_t> end_after(count, kNoLine);
+  uint32_t next_end = kNoLine;
+  for (uint32_t i = count; i > 0; --i) {
+    end_after[i - 1] = next_end;
+    if (IsEndLine(lines[i - 1])) next_end = i - 1;
+  }
+  for (uint32_t i = 0; i < count; ++i) {
+    std::string name(HeaderName(Text(lines[i])).view());
+    library->definitions.try_emplace(name, Definition{i, end_after[i]});
+  }
+}
+
+// Reads the file line by line as the scan would; open, read and close failures stop the run.
+void LoadLibrary(const Text& path, Library* library) {
+  DosFile file;
+  DosOpenRead(path.view(), &file);
+  while (!TextEnded(&file)) library->lines.push_back(ReadTextLine(&file).str());
+  DosClose(&file);
+  IndexDefinitions(library);
+  library->loaded = true;
+}
+
+Library* LoadedLibrary(const Text& path) {
+  Library* library = &libraries[path.str()];
+  if (!library->loaded) LoadLibrary(path, library);
+  return library;
+}
+
+// The library decides alone when it can be opened; then true when it defines methodName.
+bool LookUpIn(const Text& path, bool* decided) {
+  Library* library = &libraries[path.str()];
+  if (!library->probed) {
+    library->exists = FileExists(path);
+    library->probed = true;
+  }
+  *decided = library->exists;
+  if (!library->exists) return false;
+  Init(&state.macroBody);
+  if (ReadMacroDefinition(path, state.methodName, &state.macroBody)) return true;
+  Done(&state.macroBody);
+  return false;
+}
+
+Text LibraryPath(uint16_t argument) {
+  return ArgumentDirectory(argument) + state.objectName + Text(".mac");
+}
+
+}  // namespace
+
+bool FindMacro() {
+  bool decided = false;
+  bool found = LookUpIn(LibraryPath(1), &decided);
+  if (decided) return found;
+  found = LookUpIn(LibraryPath(0), &decided);
+  return found;
+}
+
+bool FileExists(const Text& path) { return DosCanOpenRead(path.view()); }
+
+// The program's own path is a POSIX path, so "/" ends a directory as "\" does.
+Text ArgumentDirectory(uint16_t n) {
+  Text argument = Arg(n);
+  size_t cut = 0;
+  for (size_t i = 0; i < argument.size(); ++i) {
+    if (argument[i] == '\\' || argument[i] == '/') cut = i + 1;
+  }
+  return argument.Sub(0, cut);
+}
+
+Text HeaderName(const Text& line) {
+  size_t paren = line.Find('(');
+  return paren == Text::npos ? line : line.Sub(0, paren);
+}
+
+bool ReadMacroDefinition(const Text& path, const Text& name, LineList* body) {
+  Library* library = LoadedLibrary(path);
+  auto it = library->definitions.find(name.str());
+  if (it == library->definitions.end()) {
+    // The scan read the whole file, leaving its last line in the name field.
+    if (!library->lines.empty()) body->name = Text(library->lines.back());
+    return false;
+  }
+  const Definition& definition = it->second;
+  body->name = Text(library->lines[definition.header]);
+  if (definition.end == kNoLine) return false;  // its lines are discarded with the body
+  for (uint32_t i = definition.header + 1; i < definition.end; ++i)
+    Add(body, Text(library->lines[i]));
+  return true;
+}
+
+void ForgetMacroLibraries() { libraries.clear(); }

@@ -21,4 +21,8 @@ Text HeaderName(const Text& line);
 // body->name to the header line. True when a complete definition was read.
 bool ReadMacroDefinition(const Text& path, const Text& name, LineList* body);
 
+// Libraries are read once per run and kept; this forgets them and every probe, so the
+// next lookup reads the files again (tests that rewrite a library).
+void ForgetMacroLibraries();
+
 #endif  // EXPANDER_MACRO_LIBRARY_H_

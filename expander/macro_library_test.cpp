@@ -1,1 +1,310 @@
-// placeholder
+// Tests of the macro library lookup on small .mac files in a temporary directory: the
+// definition scan, the order of the two places, and the reading of each library once.
+#include "expander/macro_library.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/command_line.h"
+#include "expander/expander_state.h"
+
+namespace {
+
+const char kVideoMac[] =
+    "; Video.mac: screen output\r\n"
+    "Print(0,7)\r\n"
+    "        mov si, @1\r\n"
+    "        mov bl, @2\r\n"
+    "        call print_string\r\n"
+    ".\r\n"
+    "Clear\r\n"
+    "        call clear_screen\r\n"
+    ".\r\n";
+
+std::vector<std::string> Lines(LineList* list) {
+  std::vector<std::string> lines;
+  for (uint32_t i = 0; i < Count(list); ++i) lines.push_back(Get(list, i).str());
+  return lines;
+}
+
+class MacroLibraryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetExpanderState();
+    ForgetMacroLibraries();
+    char pattern[] = "/tmp/macro_library_test.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    Done(&state.macroBody);
+    Done(&state.boundParams);
+    ForgetMacroLibraries();
+    std::filesystem::remove_all(dir_);
+  }
+
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  void Write(const std::string& name, const std::string& bytes) {
+    std::filesystem::create_directories(std::filesystem::path(Path(name)).parent_path());
+    std::ofstream(Path(name), std::ios::binary) << bytes;
+  }
+
+  // Reads the definition of name from the library file; body left in body_.
+  bool Read(const std::string& file, const std::string& name) {
+    Done(&body_);
+    Init(&body_);
+    return ReadMacroDefinition(Text(Path(file)), Text(name), &body_);
+  }
+
+  // Looks up object.method with the source named on the command line and the program
+  // at exe_path.
+  bool Find(const std::string& source, const std::string& exe_path, const std::string& object,
+            const std::string& method) {
+    CommandLineSet(source, exe_path);
+    state.objectName = Text(object);
+    state.methodName = Text(method);
+    return FindMacro();
+  }
+
+  std::string dir_;
+  LineList body_{};
+};
+
+TEST_F(MacroLibraryTest, HeaderNameIsThePartBeforeTheFirstParenthesis) {
+  EXPECT_EQ(HeaderName("Print(0,7)").str(), "Print");
+  EXPECT_EQ(HeaderName("Print").str(), "Print");
+  EXPECT_EQ(HeaderName("Print (x)").str(), "Print ");
+  EXPECT_EQ(HeaderName("(x)").str(), "");
+  EXPECT_EQ(HeaderName("").str(), "");
+}
+
+TEST_F(MacroLibraryTest, ArgumentDirectoryEndsAtTheLastSeparator) {
+  struct Case {
+    const char* argument;
+    const char* directory;
+  };
+  const Case cases[] = {
+      {"C:\\SRC\\MAIN.TXT", "C:\\SRC\\"},
+      {"C:MAIN.TXT", ""},
+      {"MAIN.TXT", ""},
+      {"src/main.src", "src/"},
+      {"a\\b/c\\d.src", "a\\b/c\\"},
+      {"/usr/bin/brismond", "/usr/bin/"},
+      {"dir/", "dir/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.argument);
+    CommandLineSet(c.argument, "/opt/quenor/bin/brismond");
+    EXPECT_EQ(ArgumentDirectory(1).str(), c.directory);
+  }
+  EXPECT_EQ(ArgumentDirectory(0).str(), "/opt/quenor/bin/");
+  CommandLineSet("", "/opt/quenor/bin/brismond");
+  EXPECT_EQ(ArgumentDirectory(1).str(), "");
+}
+
+TEST_F(MacroLibraryTest, FileExistsOnlyForFilesThatOpen) {
+  Write("Video.mac", kVideoMac);
+  std::filesystem::create_directory(Path("Dir.mac"));
+  EXPECT_TRUE(FileExists(Text(Path("Video.mac"))));
+  EXPECT_FALSE(FileExists(Text(Path("Missing.mac"))));
+  EXPECT_FALSE(FileExists(Text(Path("Dir.mac"))));
+}
+
+TEST_F(MacroLibraryTest, ReadsTheExampleLibrary) {
+  Write("Video.mac", kVideoMac);
+  ASSERT_TRUE(Read("Video.mac", "Print"));
+  EXPECT_EQ(body_.name.str(), "Print(0,7)");
+  EXPECT_EQ(Lines(&body_), (std::vector<std::string>{"        mov si, @1", "        mov bl, @2",
+                                                     "        call print_string"}));
+  ASSERT_TRUE(Read("Video.mac", "Clear"));
+  EXPECT_EQ(body_.name.str(), "Clear");
+  EXPECT_EQ(Lines(&body_), (std::vector<std::string>{"        call clear_screen"}));
+  EXPECT_FALSE(Read("Video.mac", "print"));
+  EXPECT_FALSE(Read("Video.mac", "Scroll"));
+}
+
+struct ScanCase {
+  const char* what;
+  const char* file;
+  const char* name;
+  bool found;
+  const char* header;
+  std::vector<std::string> body;
+};
+
+TEST_F(MacroLibraryTest, ScansEveryLineAsACandidateHeader) {
+  const ScanCase cases[] = {
+      {"empty body", "Clear\r\n.\r\n", "Clear", true, "Clear", {}},
+      {"end line missing", "Clear\r\n  call x\r\n", "Clear", false, "", {}},
+      {"header on the last line", "Other\r\n.\r\nClear", "Clear", false, "", {}},
+      {"header on the last line, line end after it", "Clear\r\n", "Clear", false, "", {}},
+      {"first of two definitions wins", "Print(1)\r\n one\r\n.\r\nPrint(2)\r\n two\r\n.\r\n",
+       "Print", true, "Print(1)", {" one"}},
+      {"body lines that look like headers are body lines",
+       "Print(0)\r\nPrint\r\nClear(3)\r\n.\r\n", "Print", true, "Print(0)", {"Print", "Clear(3)"}},
+      {"a header inside an earlier body is taken as the header",
+       "Fill\r\nClear(1)\r\n  x\r\n.\r\nClear\r\n  real\r\n.\r\n", "Clear", true, "Clear(1)",
+       {"  x"}},
+      {"a blank before the parenthesis is no header", "Print (x)\r\n a\r\n.\r\n", "Print", false,
+       "", {}},
+      {"a header without parentheses", "Print\r\n a\r\n.\r\n", "Print", true, "Print", {" a"}},
+      {"a leading blank is no header", " Print(0)\r\n a\r\n.\r\n", "Print", false, "", {}},
+      {"only a lone full stop ends a body", "Print\r\n .\r\n. \r\n.\r\n", "Print", true, "Print",
+       {" .", ". "}},
+      {"empty lines and tabs stay in the body", "Print\r\n\r\n\tnop ; x\r\n.\r\n", "Print", true,
+       "Print", {"", "\tnop ; x"}},
+      {"an end line can be a header's name part", "x\r\n.\r\n a\r\n.\r\n", ".", true, ".",
+       {" a"}},
+      {"Ctrl-Z ends the library", "Print\r\n a\r\n\x1a.\r\n", "Print", false, "", {}},
+      {"a header after an unterminated one is not reached",
+       "Print(1)\r\n a\r\nPrint(2)\r\n", "Print", false, "", {}},
+      {"the body ends at the first end line after the header",
+       "Fill\r\n.\r\nPrint\r\n b\r\n.\r\n c\r\n.\r\n", "Print", true, "Print", {" b"}},
+      {"LF alone does not end a line", "Print\n a\n.\n", "Print", false, "", {}},
+  };
+  for (const ScanCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Write("Scan.mac", c.file);
+    ForgetMacroLibraries();
+    bool found = Read("Scan.mac", c.name);
+    EXPECT_EQ(found, c.found);
+    if (found) {
+      EXPECT_EQ(body_.name.str(), c.header);
+      EXPECT_EQ(Lines(&body_), c.body);
+    }
+  }
+}
+
+// The definition scan done line by line from the top, as a reference for the index.
+bool ScanFromTheTop(const std::vector<std::string>& lines, const std::string& name,
+                    std::string* header, std::vector<std::string>* body) {
+  size_t i = 0;
+  bool collecting = false;
+  while (i < lines.size()) {
+    std::string line = lines[i++];
+    if (!collecting) {
+      *header = line;
+      if (HeaderName(Text(line)).str() != name) continue;
+      collecting = true;
+      line = i < lines.size() ? lines[i++] : std::string();
+    }
+    if (line == ".") return true;
+    body->push_back(line);
+  }
+  return false;
+}
+
+TEST_F(MacroLibraryTest, IndexAgreesWithAScanFromTheTop) {
+  const std::vector<std::string> kinds = {"A", "A(1)", "A(2)", "B(0,7)", "B", ".", " .",
+                                          "A (3)", "  nop", "", "C"};
+  const std::vector<std::string> names = {"A", "B", "C", "D", "."};
+  std::mt19937 random(12345);
+  for (int round = 0; round < 300; ++round) {
+    std::vector<std::string> lines(random() % 9);
+    std::string file;
+    for (std::string& line : lines) {
+      line = kinds[random() % kinds.size()];
+      file += line + "\r\n";
+    }
+    Write("Random.mac", file);
+    ForgetMacroLibraries();
+    for (const std::string& name : names) {
+      SCOPED_TRACE("file <" + file + "> name " + name);
+      std::string header;
+      std::vector<std::string> body;
+      bool expected = ScanFromTheTop(lines, name, &header, &body);
+      ASSERT_EQ(Read("Random.mac", name), expected);
+      if (expected) {
+        EXPECT_EQ(body_.name.str(), header);
+        EXPECT_EQ(Lines(&body_), body);
+      }
+    }
+  }
+}
+
+TEST_F(MacroLibraryTest, LongLinesAreCutAt255) {
+  std::string long_line(300, 'x');
+  Write("Long.mac", "Print\r\n" + long_line + "\r\n.\r\n");
+  ASSERT_TRUE(Read("Long.mac", "Print"));
+  EXPECT_EQ(Lines(&body_), (std::vector<std::string>{std::string(255, 'x')}));
+}
+
+TEST_F(MacroLibraryTest, TheLibraryBesideTheSourceDecidesAlone) {
+  Write("src/Video.mac", "Print\r\n beside source\r\n.\r\n");
+  Write("bin/Video.mac", "Print\r\n beside program\r\n.\r\nScroll\r\n up\r\n.\r\n");
+  std::string exe = Path("bin/brismond");
+  ASSERT_TRUE(Find(Path("src/main.src"), exe, "Video", "Print"));
+  EXPECT_EQ(Lines(&state.macroBody), (std::vector<std::string>{" beside source"}));
+  Done(&state.macroBody);
+  // Missing from the first file: the program's directory is not consulted.
+  EXPECT_FALSE(Find(Path("src/main.src"), exe, "Video", "Scroll"));
+  EXPECT_EQ(Count(&state.macroBody), 0);
+}
+
+TEST_F(MacroLibraryTest, TheLibraryBesideTheProgramServesWhenNoneIsBesideTheSource) {
+  Write("bin/Video.mac", "Print\r\n beside program\r\n.\r\n");
+  std::string exe = Path("bin/brismond");
+  ASSERT_TRUE(Find(Path("src/main.src"), exe, "Video", "Print"));
+  EXPECT_EQ(Lines(&state.macroBody), (std::vector<std::string>{" beside program"}));
+  Done(&state.macroBody);
+  EXPECT_FALSE(Find(Path("src/main.src"), exe, "Video", "Scroll"));
+  EXPECT_FALSE(Find(Path("src/main.src"), exe, "Keyboard", "Read"));
+}
+
+TEST_F(MacroLibraryTest, BackslashesAndCaseFollowTheDosNameRule) {
+  Write("src/Video.mac", "Print\r\n found\r\n.\r\n");
+  std::string source = dir_ + "\\src\\MAIN.SRC";
+  ASSERT_TRUE(Find(source, "/nonexistent/brismond", "VIDEO", "Print"));
+  EXPECT_EQ(Lines(&state.macroBody), (std::vector<std::string>{" found"}));
+}
+
+TEST_F(MacroLibraryTest, ASourceWithoutDirectoryLooksInTheCurrentDirectory) {
+  Write("Video.mac", kVideoMac);
+  std::string old = std::filesystem::current_path();
+  std::filesystem::current_path(dir_);
+  bool found = Find("MAIN.TXT", "/nonexistent/brismond", "Video", "Clear");
+  std::filesystem::current_path(old);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(state.macroBody.name.str(), "Clear");
+}
+
+TEST_F(MacroLibraryTest, ALibraryIsReadOncePerRun) {
+  Write("Video.mac", kVideoMac);
+  std::string source = Path("main.src");
+  ASSERT_TRUE(Find(source, "/nonexistent/brismond", "Video", "Print"));
+  Done(&state.macroBody);
+  // Changing or removing the file no longer changes the answers of this run.
+  Write("Video.mac", "Print\r\n changed\r\n.\r\n");
+  ASSERT_TRUE(Find(source, "/nonexistent/brismond", "Video", "Print"));
+  EXPECT_EQ(Lines(&state.macroBody).size(), 3u);
+  Done(&state.macroBody);
+  std::filesystem::remove(Path("Video.mac"));
+  EXPECT_TRUE(Find(source, "/nonexistent/brismond", "Video", "Clear"));
+  Done(&state.macroBody);
+  // A library found missing stays missing, so it is probed once.
+  EXPECT_FALSE(Find(source, "/nonexistent/brismond", "Keyboard", "Read"));
+  Write("Keyboard.mac", "Read\r\n.\r\n");
+  EXPECT_FALSE(Find(source, "/nonexistent/brismond", "Keyboard", "Read"));
+  ForgetMacroLibraries();
+  EXPECT_TRUE(Find(source, "/nonexistent/brismond", "Keyboard", "Read"));
+}
+
+TEST_F(MacroLibraryTest, RepeatedLookupsGiveTheSameDefinition) {
+  Write("Video.mac", kVideoMac);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(Find(Path("main.src"), "/nonexistent/brismond", "Video", "Print"));
+    EXPECT_EQ(state.macroBody.name.str(), "Print(0,7)");
+    EXPECT_EQ(Count(&state.macroBody), 3);
+    Done(&state.macroBody);
+  }
+}
+
+}  // namespace
