@@ -1,1 +1,36 @@
-// placeholder
+// Arguments are the runs of bytes above 0x20 in the command tail, with no quoting.
+#include "common/command_line.h"
+
+#include <gtest/gtest.h>
+
+TEST(CommandLineTest, SplitsAtEveryByteUpToBlank) {
+  CommandLineSet(std::string_view(" a.src\tb\x01" "c  d\x1F" "e\0f", 17), "/usr/bin/brismond");
+  ASSERT_EQ(ArgCount(), 6u);
+  EXPECT_EQ(Arg(0), Text("/usr/bin/brismond"));
+  EXPECT_EQ(Arg(1), Text("a.src"));
+  EXPECT_EQ(Arg(2), Text("b"));
+  EXPECT_EQ(Arg(3), Text("c"));
+  EXPECT_EQ(Arg(4), Text("d"));
+  EXPECT_EQ(Arg(5), Text("e"));
+  EXPECT_EQ(Arg(6), Text("f"));
+  EXPECT_EQ(Arg(7), Text());
+}
+
+TEST(CommandLineTest, WordsOfArgvAreJoinedAndSplitAgain) {
+  char prog[] = "prog";
+  char one[] = "two words";
+  char two[] = "Case";
+  char* argv[] = {prog, one, two, nullptr};
+  CommandLineInit(3, argv);
+  ASSERT_EQ(ArgCount(), 3u);
+  EXPECT_EQ(Arg(1), Text("two"));
+  EXPECT_EQ(Arg(2), Text("words"));
+  EXPECT_EQ(Arg(3), Text("Case"));
+  EXPECT_EQ(Arg(0)[0], '/');  // the executable's absolute path, not what was typed
+}
+
+TEST(CommandLineTest, EmptyTailHasNoArguments) {
+  CommandLineSet("  \t ", "/x");
+  EXPECT_EQ(ArgCount(), 0u);
+  EXPECT_EQ(Arg(1), Text());
+}

@@ -1,1 +1,92 @@
-// placeholder
+// DOS names on POSIX and the DOS error numbers of failed opens and creates.
+#include "common/dos_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "common/run_error.h"
+
+namespace {
+
+class DosFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/quenor-dos-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { std::system(("rm -rf " + dir_).c_str()); }
+  void Touch(const std::string& name, const std::string& bytes = "x") {
+    std::ofstream(dir_ + "/" + name, std::ios::binary) << bytes;
+  }
+  std::string dir_;
+};
+
+TEST_F(DosFileTest, NameRule) {
+  mkdir((dir_ + "/Src").c_str(), 0777);
+  Touch("Src/Video.mac");
+  Touch("both.txt");
+  Touch("BOTH.txt");
+  // Backslash separates; each part missing as written takes its one case-insensitive match.
+  EXPECT_EQ(DosPath(dir_ + "\\SRC\\VIDEO.MAC"), dir_ + "/Src/Video.mac");
+  EXPECT_EQ(DosPath(dir_ + "/src/video.mac"), dir_ + "/Src/Video.mac");
+  // An exact entry wins; two matches leave the name as typed.
+  EXPECT_EQ(DosPath(dir_ + "/both.txt"), dir_ + "/both.txt");
+  EXPECT_EQ(DosPath(dir_ + "/Both.txt"), dir_ + "/Both.txt");
+  // A name that matches nothing stays as typed; a NUL ends the name.
+  EXPECT_EQ(DosPath(dir_ + "/src/New.asm"), dir_ + "/Src/New.asm");
+  EXPECT_EQ(DosPath(std::string("a.src\0junk", 10)), "a.src");
+}
+
+TEST_F(DosFileTest, OpenFailuresGiveDosErrorNumbers) {
+  mkdir((dir_ + "/sub").c_str(), 0777);
+  DosFile file;
+  EXPECT_EQ(DosTryOpenRead(dir_ + "/missing.txt", &file), kFileNotFound);
+  EXPECT_EQ(DosTryOpenRead(dir_ + "/nodir/missing.txt", &file), kPathNotFound);
+  EXPECT_EQ(DosTryOpenRead(dir_ + "/sub", &file), kAccessDenied);
+  Touch("plain");
+  EXPECT_EQ(DosTryOpenRead(dir_ + "/plain/x", &file), kPathNotFound);
+  EXPECT_FALSE(DosCanOpenRead(dir_ + "/sub"));
+  EXPECT_TRUE(DosCanOpenRead(dir_ + "/PLAIN"));
+}
+
+TEST_F(DosFileTest, FailedCreateIsTheRunTimeErrorStop) {
+  mkdir((dir_ + "/sub").c_str(), 0777);
+  DosFile file;
+  EXPECT_EXIT(DosCreate(dir_ + "/nodir/out.txt", &file), ::testing::ExitedWithCode(3), "");
+  EXPECT_EXIT(DosCreate(dir_ + "/sub", &file), ::testing::ExitedWithCode(5), "");
+  EXPECT_EXIT(DosOpenRead(dir_ + "/none", &file), ::testing::ExitedWithCode(2), "");
+}
+
+TEST_F(DosFileTest, StopWritesOutWhatWasWritten) {
+  std::string path = dir_ + "/partial.dat";
+  EXPECT_EXIT(
+      {
+        DosFile file;
+        DosCreate(path, &file);
+        DosWrite(&file, "abc", 3);
+        RunErrorStop(kDiskWriteError, ErrorSite{1, 2});
+      },
+      ::testing::ExitedWithCode(101), "");
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(bytes, "abc");
+}
+
+TEST(DosErrorTest, ErrnoTable) {
+  EXPECT_EQ(DosErrorFromErrno(EMFILE, nullptr), 4);
+  EXPECT_EQ(DosErrorFromErrno(EACCES, nullptr), 5);
+  EXPECT_EQ(DosErrorFromErrno(EISDIR, nullptr), 5);
+  EXPECT_EQ(DosErrorFromErrno(ENOSPC, nullptr), 101);
+  EXPECT_EQ(DosErrorFromErrno(EROFS, nullptr), 150);
+  EXPECT_EQ(DosErrorFromErrno(ENXIO, nullptr), 152);
+  EXPECT_EQ(DosErrorFromErrno(EIO, nullptr), 162);
+  EXPECT_EQ(DosErrorFromErrno(ENOMEM, nullptr), 203);
+}
+
+}  // namespace
