@@ -1,4 +1,100 @@
-// The repeated-call listing and its trace in temp.txt.
+// The repeated-call listing: the source's call names, thinned out name by name, and the
+// trace it leaves in "temp.txt", which shows the list as it stood before its last search.
+//
+// The listing examines names in the order of their first appearance: it searches out and
+// removes each later copy (one search per copy, then one that finds nothing), then keeps
+// the name when it had copies and removes it when not; the list goes to "temp.txt" before
+// every search. It examines while three or more names stand at or behind the examined
+// position, then removes the name at that position. Writing the file per search would cost
+// the square of the list, so the steps are played out on counts and the file is written
+// once, with what the last search would have left in it.
 #include "expander/repeated_calls.h"
 
-void ListRepeatedCalls(LineList*, LineList*) {}
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "expander/driver.h"
+
+namespace {
+
+constexpr std::string_view kTraceFile = "temp.txt";
+
+// The names in list order; for each, the index where its name first appears; for each
+// first appearance, how often the name appears in all.
+struct NameTable {
+  std::vector<std::string> names;
+  std::vector<uint32_t> first;
+  std::vector<uint32_t> copies;  // indexed by a first appearance
+};
+
+void FillTable(LineList* list, NameTable* table) {
+  uint32_t n = Count(list);
+  table->names.reserve(n);  // no reallocation: the map below holds views into the names
+  for (uint32_t i = 0; i < n; ++i) table->names.push_back(Get(list, i).str());
+  std::unordered_map<std::string_view, uint32_t> first_index;
+  first_index.reserve(n);
+  table->first.resize(n);
+  table->copies.assign(n, 0);
+  for (uint32_t i = 0; i < n; ++i) {
+    table->first[i] = first_index.try_emplace(table->names[i], i).first->second;
+    ++table->copies[table->first[i]];
+  }
+}
+
+// The names behind index `from` whose name first appears after it: what is left to
+// examine once the name at `from` and every name before it have been examined.
+std::vector<uint32_t> Unexamined(const NameTable& table, uint32_t from) {
+  std::vector<uint32_t> rest;
+  for (uint32_t i = from + 1; i < table.names.size(); ++i)
+    if (table.first[i] > from) rest.push_back(i);
+  return rest;
+}
+
+}  // namespace
+
+void ListRepeatedCalls(LineList* source, LineList* result) {
+  CollectCalls(source, result);
+  NameTable table;
+  FillTable(result, &table);
+  uint32_t n = static_cast<uint32_t>(table.names.size());
+
+  // `waiting` counts the names at and behind the examined position.
+  std::vector<uint32_t> kept;
+  uint32_t waiting = n;
+  bool examined_any = false;
+  uint32_t last = 0;            // index of the name examined last
+  size_t kept_before_last = 0;  // how many names were kept before it was examined
+  for (uint32_t i = 0; i < n && waiting >= 3; ++i) {
+    if (table.first[i] != i) continue;  // removed when its first copy was examined
+    examined_any = true;
+    last = i;
+    kept_before_last = kept.size();
+    waiting -= table.copies[i];
+    if (table.copies[i] > 1) kept.push_back(i);
+  }
+
+  std::vector<uint32_t> rest;  // the names not examined, in order
+  if (examined_any) {
+    rest = Unexamined(table, last);
+    // Before its last search the list held the names kept earlier, the name examined
+    // last (its later copies already gone) and the names not yet examined.
+    LineList trace;
+    Init(&trace);
+    for (size_t k = 0; k < kept_before_last; ++k) Add(&trace, Text(table.names[kept[k]]));
+    Add(&trace, Text(table.names[last]));
+    for (uint32_t i : rest) Add(&trace, Text(table.names[i]));
+    SaveToFile(&trace, kTraceFile);
+    Done(&trace);
+  } else {
+    for (uint32_t i = 0; i < n; ++i) rest.push_back(i);
+  }
+
+  // The listing ends with the kept names and the names not examined, less the one at
+  // the examined position.
+  Clear(result);
+  for (uint32_t k : kept) Add(result, Text(table.names[k]));
+  for (size_t k = 1; k < rest.size(); ++k) Add(result, Text(table.names[rest[k]]));
+}
