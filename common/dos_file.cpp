@@ -178,11 +178,9 @@ bool DosFill(DosFile* file) {
   if (file->begin < file->end) return true;
   if (file->at_eof) return false;
   for (;;) {
+    CheckBreak();  // a break that came before a blocking read is not missed
     ssize_t r = read(file->fd, file->buffer, kBufferSize);
-    if (r < 0 && errno == EINTR) {
-      CheckBreak();
-      continue;
-    }
+    if (r < 0 && errno == EINTR) continue;
     if (r < 0) RunErrorStop(DosErrorFromErrno(errno, nullptr), RUN_ERROR_SITE(kModule));
     file->begin = 0;
     file->end = static_cast<size_t>(r);

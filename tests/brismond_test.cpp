@@ -1,1 +1,217 @@
-// placeholder
+// brismond as a process: banner, run-time errors, pass-through output, include order,
+// the unresolved report, the empty output, and the console on and off a terminal.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "tests/process.h"
+
+namespace {
+
+const std::string kBanner = "Brismond 1.03/DOS\r\n";
+
+class BrismondTest : public ProgramTest {};
+
+TEST_F(BrismondTest, WithoutArgumentShowsOnlyTheBanner) {
+  RunResult r = Run("brismond", {});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, kBanner);
+}
+
+TEST_F(BrismondTest, MissingSourceIsRunTimeError2) {
+  RunResult r = Run("brismond", {"none.src"});
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_TRUE(testing::internal::RE::FullMatch(
+      r.out, kBanner + "Runtime error 002 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n"))
+      << r.out;
+  RunResult d = Run("brismond", {"nodir\\none.src"});
+  EXPECT_EQ(d.exit_code, 3);
+  EXPECT_EQ(d.out.substr(kBanner.size(), 17), "Runtime error 003");
+}
+
+TEST_F(BrismondTest, SourceWithoutCallsIsWrittenAsRead) {
+  Write("plain.src", "mov ax, bx\nstill one line\r" + std::string(300, 'x') +
+                         "\r\n\tlast\x1A" "ignored.junk\r\n");
+  RunResult r = Run("brismond", {"plain.src", "ignored"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, kBanner);
+  EXPECT_EQ(Read("plain.asm"),
+            "mov ax, bx\nstill one line\r\n" + std::string(255, 'x') + "\r\n\tlast\r\n");
+}
+
+TEST_F(BrismondTest, IncludedFilesComeBehindTheTextInOrderMet) {
+  Write("main.src", "#a.inc\r\nX\r\n#b.inc\r\nY\r\n");
+  Write("a.inc", "A1\r\n");
+  Write("b.inc", "B1\r\n");
+  RunResult r = Run("brismond", {"main.src"});
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(Read("main.asm"), "X\r\nY\r\nA1\r\nB1\r\n");
+
+  Write("nest.src", "#a.inc\r\nX\r\n");
+  Write("a.inc", "#c.inc\r\nA1\r\n");
+  Write("c.inc", "C1\r\n");
+  r = Run("brismond", {"nest.src"});
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(Read("nest.asm"), "X\r\nA1\r\nC1\r\n");
+}
+
+TEST_F(BrismondTest, MissingIncludeEndsTheRunWithExit1) {
+  Write("main.src", "X\r\n#none.inc \r\n");
+  Write("main.asm", "old");
+  RunResult r = Run("brismond", {"main.src"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, kBanner + "file not found:none.inc \r\n");
+  EXPECT_EQ(Read("main.asm"), "old");
+}
+
+TEST_F(BrismondTest, UnresolvedCallsAreListedAndNoOutputIsWritten) {
+  Write("main.src", "        Video.Print(msg)\r\nnop\r\n        Video.Print(bye)\r\n");
+  RunResult r = Run("brismond", {"main.src"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, kBanner + kUnresolvedMessage + "\r\nVideo.Print\r\nVideo.Print\r\n");
+  EXPECT_FALSE(Exists("main.asm"));
+}
+
+TEST_F(BrismondTest, EmptySourceMakesAnEmptyOutput) {
+  Write("empty.src", "");
+  Write("empty.asm", "stale output");
+  RunResult r = Run("brismond", {"empty.src"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_TRUE(Exists("empty.asm"));
+  EXPECT_EQ(Read("empty.asm"), "");
+
+  Write("eof.src", "\x1A" "nothing.here\r\n");
+  r = Run("brismond", {"eof.src"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_TRUE(Exists("eof.asm"));
+  EXPECT_EQ(Read("eof.asm"), "");
+}
+
+TEST_F(BrismondTest, SourceNamedLikeItsOutputIsReplaced) {
+  Write("TEST.ASM", "nop\r\n");
+  RunResult r = Run("brismond", {"TEST.ASM"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(Read("TEST.ASM"), "nop\r\n");
+  EXPECT_FALSE(Exists("TEST.asm"));
+}
+
+// Runs brismond on a new pseudo-terminal in dir with standard output to out_file;
+// returns what the terminal showed.
+std::string RunOnTerminal(const std::string& dir, const std::string& arg,
+                          const std::string& locale, const std::string& out_file,
+                          int* exit_code) {
+  termios raw;
+  cfmakeraw(&raw);
+  int master = -1;
+  pid_t pid = forkpty(&master, nullptr, &raw, nullptr);
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    int fd = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    dup2(fd, 1);
+    close(fd);
+    setenv("LC_ALL", locale.c_str(), 1);
+    std::string program = ProgramPath("brismond");
+    if (arg.empty()) execl(program.c_str(), program.c_str(), nullptr);
+    execl(program.c_str(), program.c_str(), arg.c_str(), nullptr);
+    _exit(127);
+  }
+  std::string shown;
+  char buffer[4096];
+  for (;;) {
+    pollfd p = {master, POLLIN, 0};
+    if (poll(&p, 1, 10000) <= 0) break;
+    ssize_t n = read(master, buffer, sizeof buffer);
+    if (n <= 0) break;
+    shown.append(buffer, static_cast<size_t>(n));
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  *exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  close(master);
+  return shown;
+}
+
+TEST_F(BrismondTest, OnATerminalTheConsoleIsTheScreen) {
+  int code = -1;
+  std::string shown = RunOnTerminal(dir_, "", "C", Path("stdout.txt"), &code);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(shown, "\x1b[H\x1b[2J" + kBanner);
+  EXPECT_EQ(Read("stdout.txt"), "");
+}
+
+TEST_F(BrismondTest, ATerminalShowsTheRussianMessageLegibly) {
+  Write("main.src", "Video.Print(msg)\r\n");
+  int code = -1;
+  std::string shown = RunOnTerminal(dir_, "main.src", "C.UTF-8", Path("stdout.txt"), &code);
+  EXPECT_EQ(code, 1);
+  EXPECT_EQ(shown, "\x1b[H\x1b[2J" + kBanner +
+                       "\xD0\x9D\xD0\xB5\xD0\xB2\xD0\xBE\xD0\xB7\xD0\xBC\xD0\xBE\xD0\xB6\xD0\xBD"
+                       "\xD0\xBE \xD0\xBD\xD0\xB0\xD0\xB9\xD1\x82\xD0\xB8 \xD0\xBE\xD0\xBF\xD1\x80"
+                       "\xD0\xB5\xD0\xB4\xD0\xB5\xD0\xBB\xD0\xB5\xD0\xBD\xD0\xB8\xD0\xB5:\r\n"
+                       "Video.Print\r\n");
+  EXPECT_EQ(Read("stdout.txt"), "");
+
+  shown = RunOnTerminal(dir_, "main.src", "C", Path("stdout.txt"), &code);
+  EXPECT_EQ(shown, "\x1b[H\x1b[2J" + kBanner + kUnresolvedMessage + "\r\nVideo.Print\r\n");
+}
+
+TEST_F(BrismondTest, RunTimeErrorLineGoesToStandardOutputEvenOnATerminal) {
+  int code = -1;
+  std::string shown = RunOnTerminal(dir_, "none.src", "C", Path("stdout.txt"), &code);
+  EXPECT_EQ(code, 2);
+  EXPECT_EQ(shown, "\x1b[H\x1b[2J" + kBanner);
+  EXPECT_EQ(Read("stdout.txt").substr(0, 17), "Runtime error 002");
+}
+
+TEST_F(BrismondTest, BreakWhileReadingShowsCaretCAndExits255) {
+  // "#" alone includes standard input; the run waits there until the break.
+  Write("main.src", "#\r\nVideo.Print(x)\r\n");
+  int in[2], out[2];
+  ASSERT_EQ(pipe(in), 0);
+  ASSERT_EQ(pipe(out), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    close(in[1]);
+    close(out[0]);
+    if (chdir(dir_.c_str()) != 0) _exit(126);
+    std::string program = ProgramPath("brismond");
+    execl(program.c_str(), program.c_str(), "main.src", nullptr);
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  std::string shown;
+  char buffer[256];
+  while (shown.size() < kBanner.size()) {
+    ssize_t n = read(out[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    shown.append(buffer, static_cast<size_t>(n));
+  }
+  usleep(200 * 1000);
+  kill(pid, SIGINT);
+  for (;;) {
+    ssize_t n = read(out[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    shown.append(buffer, static_cast<size_t>(n));
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  close(in[1]);
+  close(out[0]);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 255);
+  EXPECT_EQ(shown, kBanner + "^C\r\n");
+  EXPECT_FALSE(Exists("main.asm"));
+}
+
+}  // namespace
