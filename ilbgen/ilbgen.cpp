@@ -1,1 +1,14 @@
-int main() { return 0; }
+// ilbgen: packs every file that a wildcard mask matches into one ILB sprite library.
+// Usage: ilbgen <mask> <library>; the work is in ilb_library.
+#include "common/command_line.h"
+#include "common/console.h"
+#include "ilbgen/ilb_library.h"
+
+int main(int argc, char** argv) {
+  CommandLineInit(argc, argv);
+  ConsoleOpen(kConsoleStdout);
+  BreakEndsAtOnce();
+  int code = RunIlbgen();
+  ConsoleFlush();
+  return code;
+}
