@@ -1,1 +1,37 @@
-int main() { return 0; }
+// dbgdat: turns a text file (argument 1, or standard input) into "debug.dat", the bytes
+// of every line followed by one zero byte. It prints nothing but a run-time error stop.
+#include "common/command_line.h"
+#include "common/console.h"
+#include "common/dos_file.h"
+#include "common/text.h"
+#include "common/text_file.h"
+
+namespace {
+
+const char kDebugTableName[] = "debug.dat";
+
+// Copies every line of input to table as its bytes and a 0x00.
+void WriteDebugTable(DosFile* input, DosFile* table) {
+  static const char kEndOfEntry = '\0';
+  while (!TextEnded(input)) {
+    Text line = ReadTextLine(input);
+    DosWrite(table, line.data(), line.size());
+    DosWrite(table, &kEndOfEntry, 1);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CommandLineInit(argc, argv);
+  ConsoleOpen(kConsoleStdout);  // only the run-time error stop ever writes to it
+  BreakEndsAtOnce();
+  DosFile input;
+  DosOpenRead(Arg(1).view(), &input);  // before debug.dat is touched
+  DosFile table;
+  DosCreate(kDebugTableName, &table);
+  WriteDebugTable(&input, &table);
+  DosClose(&input);
+  DosClose(&table);
+  return 0;
+}
