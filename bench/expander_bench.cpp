@@ -1,3 +1,64 @@
-// placeholder
+// Benchmarks of the expander's passes: the cost per line must stay flat as texts grow
+// to the largest a line list holds.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "common/command_line.h"
+#include "expander/driver.h"
+#include "expander/expander_state.h"
+#include "expander/line_list.h"
+
+namespace {
+
+// Runs the benchmark in a fresh empty directory, so no library or temp.txt is found.
+struct BenchDirectory {
+  BenchDirectory() {
+    char pattern[] = "/tmp/quenor-bench-XXXXXX";
+    if (mkdtemp(pattern) && chdir(pattern) == 0) path = pattern;
+    CommandLineSet("bench.src", "/nonexistent/brismond");
+  }
+  ~BenchDirectory() {
+    if (!path.empty()) std::system(("rm -rf " + path).c_str());
+  }
+  std::string path;
+};
+
+// A text of plain instructions, labels, comments and one unresolvable call per 16 lines:
+// the passes run twice over it and then give up on the calls.
+void MakeText(LineList* text, int lines) {
+  for (int i = 0; i < lines; ++i) {
+    switch (i % 16) {
+      case 0: Add(text, Text("        Missing.Call" + std::to_string(i % 64) + "(ax, bx)")); break;
+      case 5: Add(text, Text("label" + std::to_string(i) + ":")); break;
+      case 9: Add(text, Text("; a comment line. With dots. And words")); break;
+      default: Add(text, Text("        mov ax, word ptr [bx+si+" + std::to_string(i) + "]"));
+    }
+  }
+}
+
+void BM_ExpandUntilStable(benchmark::State& bench) {
+  static BenchDirectory dir;
+  int lines = static_cast<int>(bench.range(0));
+  LineList text;
+  Init(&text);
+  MakeText(&text, lines);
+  ResetExpanderState();
+  for (auto _ : bench) {
+    CopyFrom(&state.sourceLines, &text);
+    ExpandUntilStable(&state.sourceLines, &state.passOutput);
+    benchmark::DoNotOptimize(Count(&state.previousCalls));
+  }
+  bench.SetItemsProcessed(bench.iterations() * lines);
+  Done(&text);
+  Done(&state.sourceLines);
+  Done(&state.passOutput);
+  Done(&state.previousCalls);
+}
+BENCHMARK(BM_ExpandUntilStable)->Arg(16384)->Arg(32768)->Arg(65535)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
 BENCHMARK_MAIN();

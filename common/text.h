@@ -46,7 +46,10 @@ class Text {
   Text& Append(const Text& t) { return Append(t.bytes_, t.length_); }
   Text& Append(std::string_view s) { return Append(s.data(), s.size()); }
   Text& Append(const char* s) { return Append(s, std::strlen(s)); }
-  Text& Append(char c) { return Append(&c, 1); }
+  Text& Append(char c) {
+    if (length_ < kMax) bytes_[length_++] = c;
+    return *this;
+  }
   Text& operator+=(const Text& t) { return Append(t); }
   Text& operator+=(char c) { return Append(c); }
   // Puts c in front, dropping the last byte when the text is full.
