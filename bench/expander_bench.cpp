@@ -10,6 +10,7 @@
 #include "expander/driver.h"
 #include "expander/expander_state.h"
 #include "expander/line_list.h"
+#include "expander/repeated_calls.h"
 
 namespace {
 
@@ -58,6 +59,30 @@ void BM_ExpandUntilStable(benchmark::State& bench) {
   Done(&state.previousCalls);
 }
 BENCHMARK(BM_ExpandUntilStable)->Arg(16384)->Arg(32768)->Arg(65535)->Unit(benchmark::kMillisecond);
+
+// The repeated-call listing over range(0) call lines in which each name appears range(1)
+// times, interleaved, so that the listing examines nearly the whole list; temp.txt is
+// written once per run, so the cost per name stays flat.
+void BM_ListRepeatedCalls(benchmark::State& bench) {
+  static BenchDirectory dir;
+  int lines = static_cast<int>(bench.range(0));
+  int names = lines / static_cast<int>(bench.range(1));
+  ResetExpanderState();
+  LineList source;
+  Init(&source);
+  for (int i = 0; i < lines; ++i)
+    Add(&source, Text("        Lib" + std::to_string(i % names) + ".Method(arg)"));
+  for (auto _ : bench) {
+    Clear(&state.repeatedCalls);
+    ListRepeatedCalls(&source, &state.repeatedCalls);
+    benchmark::DoNotOptimize(Count(&state.repeatedCalls));
+  }
+  bench.SetItemsProcessed(bench.iterations() * lines);
+  Done(&source);
+  Done(&state.repeatedCalls);
+}
+BENCHMARK(BM_ListRepeatedCalls)->Args({20000, 4})->Args({20000, 1})->Args({65535, 2})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
