@@ -79,6 +79,14 @@ TEST_F(BrismondTest, UnresolvedCallsAreListedAndNoOutputIsWritten) {
   EXPECT_FALSE(Exists("main.asm"));
 }
 
+TEST_F(BrismondTest, FileThatIncludesItselfEndsOutOfMemory) {
+  Write("self.src", "#self.src\r\nnop\r\n");
+  RunResult r = Run("brismond", {"self.src"});
+  EXPECT_EQ(r.exit_code, 203);
+  EXPECT_EQ(r.out.substr(kBanner.size(), 17), "Runtime error 203");
+  EXPECT_FALSE(Exists("self.asm"));
+}
+
 TEST_F(BrismondTest, EmptySourceMakesAnEmptyOutput) {
   Write("empty.src", "");
   Write("empty.asm", "stale output");
