@@ -44,6 +44,7 @@ class MacroLibraryTest : public ::testing::Test {
     dir_ = pattern;
   }
   void TearDown() override {
+    Done(&body_);
     Done(&state.macroBody);
     Done(&state.boundParams);
     ForgetMacroLibraries();
