@@ -95,9 +95,8 @@ void ExpandUntilStable(LineList* source, LineList* output) {
       break;
     }
     ExpandPass(source, output);
-    CopyFrom(source, output);
+    TakeFrom(source, output);  // the pass's output replaces the text; output is empty again
     CopyFrom(&state.previousCalls, &currentCalls);
-    Clear(output);
   }
   Done(&currentCalls);
 }

@@ -141,6 +141,15 @@ void CopyFrom(LineList* destination, LineList* source) {
     Add(destination, Text(Bytes(node), node->length));
 }
 
+void TakeFrom(LineList* destination, LineList* source) {
+  if (destination == source) return;
+  Clear(destination);
+  destination->head = source->head;
+  destination->tail = source->tail;
+  destination->lineCount = source->lineCount;
+  MakeEmpty(source);
+}
+
 bool Equals(LineList* a, LineList* b) {
   if (a->lineCount != b->lineCount) return false;
   for (LineNode *x = a->head, *y = b->head; x; x = x->next, y = y->next) {

@@ -46,6 +46,9 @@ void Delete(LineList* list, uint32_t index);
 void Clear(LineList* list);
 // Clears destination, then appends a copy of every source line; names are left alone.
 void CopyFrom(LineList* destination, LineList* source);
+// Clears destination and moves every line of source into it, leaving source empty;
+// what CopyFrom then Clear of the source would leave, without copying a line.
+void TakeFrom(LineList* destination, LineList* source);
 // Same count and the same lines byte for byte; names are not compared.
 bool Equals(LineList* a, LineList* b);
 // Appends every line of the named text file; a failure is the run-time error stop.

@@ -134,6 +134,21 @@ TEST_F(LineListTest, CopyAndCompareLeaveNamesAlone) {
   EXPECT_EQ(Count(&b_), 0u);
 }
 
+TEST_F(LineListTest, TakeFromMovesTheLinesAndEmptiesTheSource) {
+  a_.name = Text("A");
+  b_.name = Text("B");
+  Fill(&a_, {"old", "lines"});
+  Fill(&b_, {"x", "y", "z"});
+  Get(&b_, 2);  // leaves b_'s walk position on its last line
+  TakeFrom(&a_, &b_);
+  EXPECT_EQ(Walk(&a_), (Lines{"x", "y", "z"}));
+  EXPECT_EQ(Walk(&b_), Lines{});
+  EXPECT_EQ(a_.name, Text("A"));
+  EXPECT_EQ(b_.name, Text("B"));
+  Add(&b_, Text("new"));
+  EXPECT_EQ(Walk(&b_), (Lines{"new"}));
+}
+
 struct EqualsCase {
   Lines left, right;
   bool equal;
