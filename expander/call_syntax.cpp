@@ -9,8 +9,26 @@ namespace {
 // Blank and "!" bound a call text on both sides (control characters are cleaned away).
 bool IsDelimiter(unsigned char c) { return c <= 0x21; }
 
-// The working copy that recognition looks at; the line itself stays as it is.
-Text WorkingCopy(const Text& line) { return SquashLine(StripComment(CleanLine(line))); }
+// The working copy that recognition looks at, SquashLine(StripComment(CleanLine(line))),
+// built in one pass over the line; the line itself stays as it is.
+Text WorkingCopy(const Text& line) {
+  Text result;
+  bool cleaned_any = false;  // CleanLine has kept a byte: later blanks are not leading
+  bool outside_quotes = true;
+  bool in_parentheses = false;
+  for (size_t i = 0; i < line.size(); ++i) {
+    char c = line[i];
+    if (static_cast<unsigned char>(c) < 0x20) continue;
+    if (c == ' ' && !cleaned_any) continue;
+    cleaned_any = true;
+    if (c == ';') break;
+    if (c == '"') outside_quotes = !outside_quotes;
+    if (c == '(') in_parentheses = true;
+    if (c == ')') in_parentheses = false;
+    if (in_parentheses || outside_quotes) result += c;
+  }
+  return result;
+}
 
 }  // namespace
 
@@ -45,6 +63,8 @@ Text SquashLine(const Text& line) {
 }
 
 Text ParseCall(const Text& line) {
+  // The working copy keeps a subset of the line's bytes: a line without "." holds no call.
+  if (line.Find('.') == Text::npos) return Text();
   Text work = WorkingCopy(line);
   size_t dot = work.Find('.');
   if (dot == Text::npos) return Text();

@@ -14,8 +14,64 @@ constexpr uint16_t kModule = 0x0101;
 
 char* Bytes(LineNode* node) { return reinterpret_cast<char*>(node + 1); }
 
+// Nodes come from large blocks, carved in 16-byte granules, and freed nodes wait on a list
+// per size for the next line of that size: the passes and every expanded call create and
+// free many short lines, and a line costs its bytes plus its links, not a heap block.
+// Sanitizer builds take each node from the heap, so that misuse of a node is seen.
+constexpr size_t kGranule = 16;
+constexpr size_t kSizeClasses = (sizeof(LineNode) + Text::kMax + kGranule - 1) / kGranule + 1;
+constexpr size_t kBlockSize = 256 * 1024;
+
+struct FreeSlot {
+  FreeSlot* next;
+};
+FreeSlot* freeSlots[kSizeClasses];
+char* blockNext = nullptr;
+size_t blockLeft = 0;
+
+size_t SizeClass(size_t length) { return (sizeof(LineNode) + length + kGranule - 1) / kGranule; }
+
+#if defined(__SANITIZE_ADDRESS__)
+#define LINE_NODES_FROM_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LINE_NODES_FROM_HEAP 1
+#endif
+#endif
+
+#ifdef LINE_NODES_FROM_HEAP
+void* TakeMemory(size_t length) {
+  return ::operator new(sizeof(LineNode) + length, std::nothrow);
+}
+void GiveMemory(LineNode* node) { ::operator delete(node); }
+#else
+void* TakeMemory(size_t length) {
+  size_t size_class = SizeClass(length);
+  if (FreeSlot* slot = freeSlots[size_class]) {
+    freeSlots[size_class] = slot->next;
+    return slot;
+  }
+  size_t bytes = size_class * kGranule;
+  if (blockLeft < bytes) {
+    blockNext = static_cast<char*>(::operator new(kBlockSize, std::nothrow));
+    if (!blockNext) return nullptr;
+    blockLeft = kBlockSize;
+  }
+  void* memory = blockNext;
+  blockNext += bytes;
+  blockLeft -= bytes;
+  return memory;
+}
+void GiveMemory(LineNode* node) {
+  size_t size_class = SizeClass(node->length);
+  FreeSlot* slot = reinterpret_cast<FreeSlot*>(node);
+  slot->next = freeSlots[size_class];
+  freeSlots[size_class] = slot;
+}
+#endif
+
 LineNode* NewNode(const Text& text) {
-  void* memory = ::operator new(sizeof(LineNode) + text.size(), std::nothrow);
+  void* memory = TakeMemory(text.size());
   if (!memory) RunErrorStop(kOutOfMemory, RUN_ERROR_SITE(kModule));
   LineNode* node = static_cast<LineNode*>(memory);
   node->next = nullptr;
@@ -25,7 +81,7 @@ LineNode* NewNode(const Text& text) {
   return node;
 }
 
-void FreeNode(LineNode* node) { ::operator delete(node); }
+void FreeNode(LineNode* node) { GiveMemory(node); }
 
 void FreeChain(LineList* list) {
   LineNode* node = list->head;
