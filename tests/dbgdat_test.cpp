@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -63,12 +62,23 @@ std::string LongText(std::string* table) {
   return text;
 }
 
-void ExpectRunError(const RunResult& r, int code) {
-  EXPECT_EQ(r.exit_code, code);
+// True when text is the stop line "Runtime error NNN at SSSS:OOOO." and CR LF.
+bool IsStopLine(const std::string& text, int code) {
   char number[8];
   std::snprintf(number, sizeof number, "%03d", code);
-  std::regex line(std::string("Runtime error ") + number + " at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n");
-  EXPECT_TRUE(std::regex_match(r.out, line)) << r.out;
+  std::string head = std::string("Runtime error ") + number + " at ";
+  if (text.size() != head.size() + 12 || text.compare(0, head.size(), head) != 0) return false;
+  for (size_t i = 0; i < 9; ++i) {
+    char c = text[head.size() + i];
+    bool hex = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+    if (i == 4 ? c != ':' : !hex) return false;
+  }
+  return text.compare(text.size() - 3, 3, ".\r\n") == 0;
+}
+
+void ExpectRunError(const RunResult& r, int code) {
+  EXPECT_EQ(r.exit_code, code);
+  EXPECT_TRUE(IsStopLine(r.out, code)) << r.out;
 }
 
 using DbgdatTest = ProgramTest;
@@ -148,6 +158,20 @@ TEST_F(DbgdatTest, ReadOnlyTableIsAccessDenied) {
   RunResult r = Run("dbgdat", {"in.txt"});
   ExpectRunError(r, 5);
   EXPECT_EQ(Read("debug.dat"), "old table");
+}
+
+TEST_F(DbgdatTest, BreakEndsTheRunAtOnce) {
+  // The input is a FIFO that the shell holds open, so dbgdat waits on it. The shell's
+  // open returns only once dbgdat has opened its end, by which time the break is handled;
+  // closing it after the break lets a dbgdat that ignored the break end normally.
+  ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0600), 0);
+  std::string script = "\"$0\" pipe & pid=$!; exec 3>pipe; printf 'A\\r\\nB\\r\\n' >&3; "
+                       "kill -INT $pid; exec 3>&-; wait $pid; echo \"exit $?\"";
+  RunResult r = RunIn(dir_, "/bin/sh", {"-c", script, ProgramPath("dbgdat")});
+  EXPECT_EQ(r.out, "exit 255\n");  // and no message of its own
+  // What dbgdat had written before the break is in debug.dat.
+  std::string table = Read("debug.dat");
+  EXPECT_EQ(table, std::string("A\0B\0", 4).substr(0, table.size()));
 }
 
 }  // namespace

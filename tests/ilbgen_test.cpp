@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -61,12 +60,24 @@ std::vector<std::string> Listing(const std::string& dir) {
   return names;
 }
 
-void ExpectRunError(const RunResult& r, int code) {
-  EXPECT_EQ(r.exit_code, code);
+// True when text is the stop line "Runtime error NNN at SSSS:OOOO." and CR LF.
+bool IsStopLine(const std::string& text, int code) {
   char number[8];
   std::snprintf(number, sizeof number, "%03d", code);
-  std::regex line(kBanner + "Runtime error " + number + " at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n");
-  EXPECT_TRUE(std::regex_match(r.out, line)) << r.out;
+  std::string head = std::string("Runtime error ") + number + " at ";
+  if (text.size() != head.size() + 12 || text.compare(0, head.size(), head) != 0) return false;
+  for (size_t i = 0; i < 9; ++i) {
+    char c = text[head.size() + i];
+    bool hex = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+    if (i == 4 ? c != ':' : !hex) return false;
+  }
+  return text.compare(text.size() - 3, 3, ".\r\n") == 0;
+}
+
+void ExpectRunError(const RunResult& r, int code) {
+  EXPECT_EQ(r.exit_code, code);
+  ASSERT_EQ(r.out.compare(0, kBanner.size(), kBanner), 0) << r.out;
+  EXPECT_TRUE(IsStopLine(r.out.substr(kBanner.size()), code)) << r.out;
 }
 
 using IlbgenTest = ProgramTest;
