@@ -184,6 +184,7 @@ bool DosFill(DosFile* file) {
     if (r < 0) RunErrorStop(DosErrorFromErrno(errno, nullptr), RUN_ERROR_SITE(kModule));
     file->begin = 0;
     file->end = static_cast<size_t>(r);
+    file->ctrl_z = DosFile::kNotScanned;
     if (r == 0) file->at_eof = true;
     return r > 0;
   }

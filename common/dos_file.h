@@ -16,6 +16,10 @@ struct DosFile {
   size_t begin = 0;  // reading: next byte to hand out
   size_t end = 0;    // reading: bytes in buffer; writing: bytes pending
   bool at_eof = false;
+  // Text reading: where the first Ctrl-Z at or after begin stands in the buffer (end when
+  // none); kNotScanned after each refill.
+  static constexpr size_t kNotScanned = static_cast<size_t>(-1);
+  size_t ctrl_z = kNotScanned;
 };
 
 // The path a DOS name stands for: cut at its first NUL, "\" read as "/", and each part

@@ -12,11 +12,11 @@ const char kDebugTableName[] = "debug.dat";
 
 // Copies every line of input to table as its bytes and a 0x00.
 void WriteDebugTable(DosFile* input, DosFile* table) {
-  static const char kEndOfEntry = '\0';
+  char entry[Text::kMax + 1];
   while (!TextEnded(input)) {
-    Text line = ReadTextLine(input);
-    DosWrite(table, line.data(), line.size());
-    DosWrite(table, &kEndOfEntry, 1);
+    size_t length = ReadTextLineInto(input, entry);
+    entry[length] = '\0';  // the zero byte that ends every entry
+    DosWrite(table, entry, length + 1);
   }
 }
 
