@@ -1,0 +1,361 @@
+// Fuzz target: the expander's line analysers on arbitrary lines, each checked against a
+// plain std::string model of its rules and against the 255-byte bound of every text.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "common/console.h"
+#include "common/text.h"
+#include "expander/body_expansion.h"
+#include "expander/call_binding.h"
+#include "expander/call_syntax.h"
+#include "expander/declarations.h"
+#include "expander/expander_state.h"
+#include "expander/line_list.h"
+
+namespace {
+
+using Bytes = std::string;
+
+[[noreturn]] void Fail(const char* what, const Bytes& input, const Bytes& got,
+                       const Bytes& want) {
+  std::fprintf(stderr, "line_fuzz: %s\n  input: ", what);
+  for (unsigned char c : input) std::fprintf(stderr, "%02X ", c);
+  std::fprintf(stderr, "\n  got:   [%s]\n  want:  [%s]\n", got.c_str(), want.c_str());
+  std::abort();
+}
+
+void Expect(bool ok, const char* what, const Bytes& input, const Bytes& got = {},
+            const Bytes& want = {}) {
+  if (!ok) Fail(what, input, got, want);
+}
+
+void ExpectText(const Text& got, const Bytes& want, const char* what, const Bytes& input) {
+  Expect(got.size() <= Text::kMax, "text longer than 255 bytes", input, got.str());
+  Expect(got.view() == want, what, input, got.str(), want);
+}
+
+Bytes Cut(const Bytes& s) { return s.substr(0, Text::kMax); }
+
+// ---- Call recognition, as the source language defines it ----
+
+Bytes ModelClean(const Bytes& line) {
+  Bytes out;
+  for (unsigned char c : line)
+    if (c >= 0x20) out += static_cast<char>(c);
+  size_t first = out.find_first_not_of(' ');
+  return first == Bytes::npos ? Bytes() : out.substr(first);
+}
+
+Bytes ModelStripComment(const Bytes& line) { return line.substr(0, line.find(';')); }
+
+Bytes ModelSquash(const Bytes& line) {
+  bool outside_quotes = true, in_parentheses = false;
+  Bytes out;
+  for (char c : line) {
+    if (c == '"') outside_quotes = !outside_quotes;
+    if (c == '(') in_parentheses = true;
+    if (c == ')') in_parentheses = false;
+    if (in_parentheses || outside_quotes) out += c;
+  }
+  return out;
+}
+
+bool IsDelimiter(char c) { return static_cast<unsigned char>(c) <= 0x21; }
+
+// Sets text and name to the call of the working copy; false when it holds no ".".
+bool ModelParseCall(const Bytes& line, Bytes* text, Bytes* name) {
+  Bytes w = ModelSquash(ModelStripComment(ModelClean(line)));
+  size_t dot = w.find('.');
+  if (dot == Bytes::npos) return false;
+  size_t begin = dot;
+  while (begin > 0 && !IsDelimiter(w[begin - 1])) --begin;
+  size_t end = dot + 1;
+  while (end < w.size() && !IsDelimiter(w[end]) && w[end] != '(') ++end;
+  size_t call_end = end;
+  if (end < w.size() && w[end] == '(') {
+    size_t close = w.find(')', end + 1);
+    call_end = close == Bytes::npos ? w.size() : close + 1;
+  }
+  *text = w.substr(begin, call_end - begin);
+  *name = w.substr(begin, end - begin);
+  return true;
+}
+
+void CheckCallSyntax(const Bytes& input) {
+  Bytes line = Cut(input);
+  Text t(line);
+  ExpectText(CleanLine(t), ModelClean(line), "CleanLine", input);
+  ExpectText(StripComment(t), ModelStripComment(line), "StripComment", input);
+  ExpectText(SquashLine(t), ModelSquash(line), "SquashLine", input);
+
+  state.callText = Text("previous.text");
+  state.callName = Text("previous.name");
+  Bytes text, name;
+  bool is_call = ModelParseCall(line, &text, &name);
+  Text result = ParseCall(t);
+  if (!is_call) {
+    Expect(result.empty(), "ParseCall found a call in a line without one", input, result.str());
+    Expect(state.callText == Text("previous.text") && state.callName == Text("previous.name"),
+           "ParseCall without a call changed callText or callName", input);
+    return;
+  }
+  ExpectText(result, text, "ParseCall result", input);
+  ExpectText(state.callText, text, "callText", input);
+  ExpectText(state.callName, name, "callName", input);
+  Expect(!result.empty() && result.Find('.') != Text::npos, "call text without a dot", input,
+         result.str());
+  Expect(state.callText.view().substr(0, state.callName.size()) == state.callName.view(),
+         "callName is not a prefix of callText", input, state.callName.str(),
+         state.callText.str());
+}
+
+// ---- Data declarations ----
+
+// The converted line, or false when the line is no declaration.
+bool ModelConvert(const Bytes& line, Bytes* converted) {
+  size_t colon = line.find(':');
+  if (colon == Bytes::npos) return false;
+  size_t end = colon + 1;
+  while (end < line.size() && static_cast<unsigned char>(line[end]) >= 0x41) ++end;
+  Bytes type = line.substr(colon + 1, end - colon - 1);
+  if (type != "byte" && type != "word" && type != "string") return false;
+  size_t c = colon + 1;  // 1-based position of the colon
+  size_t k = c;
+  bool in_quotes = false;
+  while (--k > 0) {
+    unsigned char ch = static_cast<unsigned char>(line[k - 1]);
+    if (ch == '"') in_quotes = !in_quotes;
+    if (in_quotes) continue;
+    if (ch <= 0x20) break;
+  }
+  Bytes value = line.substr(k, c - 1 - k);
+  *converted = line.substr(0, k) + (type == "word" ? "dw " : "db ") + value;
+  if (type == "string") *converted += ",0";
+  *converted = Cut(*converted);
+  return true;
+}
+
+void CheckDeclaration(const Bytes& input) {
+  Bytes line = Cut(input);
+  LineList out;
+  Init(&out);
+  Bytes want;
+  bool is_declaration = ModelConvert(line, &want);
+  bool converted = ConvertDeclaration(Text(line), &out);
+  Expect(converted == is_declaration, "ConvertDeclaration's verdict", input,
+         converted ? "declaration" : "none", is_declaration ? "declaration" : "none");
+  Expect(Count(&out) == (converted ? 1 : 0), "ConvertDeclaration's output count", input);
+  if (converted) ExpectText(Get(&out, 0), want, "ConvertDeclaration's line", input);
+  Done(&out);
+}
+
+// ---- Call splitting and binding ----
+
+Bytes ModelObject(const Bytes& text) {
+  size_t dot = text.find('.');
+  return dot == Bytes::npos ? Bytes() : text.substr(0, dot);
+}
+
+Bytes ModelMethod(const Bytes& text) {
+  Bytes result;
+  bool collecting = true;
+  size_t i = text.size();
+  while (i >= 1) {
+    if (text[i - 1] == ')') collecting = false;
+    if (text[i - 1] == '(') {
+      collecting = true;
+      if (--i == 0) return Bytes();
+    }
+    if (collecting) {
+      if (text[i - 1] == '.') return result;
+      result.insert(result.begin(), text[i - 1]);
+    }
+    --i;
+  }
+  return Bytes();
+}
+
+Bytes ModelArguments(const Bytes& text) {
+  Bytes result;
+  bool collecting = false;
+  size_t i = text.size();
+  while (i >= 1) {
+    if (text[i - 1] == ')') {
+      collecting = true;
+      if (--i == 0) return Bytes();
+    }
+    if (text[i - 1] == '(') return result;
+    if (collecting) result.insert(result.begin(), text[i - 1]);
+    --i;
+  }
+  return Bytes();
+}
+
+std::vector<Bytes> ModelSplit(const Bytes& text) {
+  std::vector<Bytes> pairs;
+  Bytes value;
+  unsigned n = 1;
+  for (char c : text) {
+    if (c == ',') {
+      pairs.push_back(std::to_string(n++));
+      pairs.push_back(value);
+      value.clear();
+    } else {
+      value += c;
+    }
+  }
+  if (!text.empty()) {
+    pairs.push_back(std::to_string(n));
+    pairs.push_back(value);
+  }
+  return pairs;
+}
+
+std::vector<Bytes> Lines(LineList* list) {
+  std::vector<Bytes> lines;
+  for (uint32_t i = 0; i < Count(list); ++i) lines.push_back(Get(list, i).str());
+  return lines;
+}
+
+void CheckCallBinding(const Bytes& input) {
+  Bytes text = Cut(input);
+  Text t(text);
+  ExpectText(CallObject(t), ModelObject(text), "CallObject", input);
+  ExpectText(CallMethod(t), ModelMethod(text), "CallMethod", input);
+  ExpectText(CallArguments(t), ModelArguments(text), "CallArguments", input);
+  LineList list;
+  Init(&list);
+  Add(&list, Text("kept"));
+  SplitArguments(t, &list);
+  std::vector<Bytes> want = ModelSplit(text);
+  want.insert(want.begin(), "kept");
+  Expect(Lines(&list) == want, "SplitArguments", input);
+  Done(&list);
+}
+
+// ---- Reference substitution ----
+
+bool IsIdent(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+struct Reference {
+  Bytes prefix, name, suffix;
+};
+
+bool ModelFindReference(const Bytes& line, Reference* ref) {
+  ref->name.clear();
+  size_t at = line.find('@');
+  if (at == Bytes::npos) return false;
+  ref->prefix = line.substr(0, at);
+  size_t i = at + 1;
+  while (i < line.size() && IsIdent(line[i])) ref->name += line[i++];
+  if (i < line.size()) {
+    if (line[i] == '!') ++i;
+    ref->suffix = line.substr(i);
+    return true;
+  }
+  if (ref->name.empty()) return false;
+  ref->suffix.clear();
+  return true;
+}
+
+// The binding list as pairs; the first pair with the key wins.
+bool ModelLookup(const std::vector<Bytes>& params, const Bytes& key, Bytes* value) {
+  for (size_t k = 0; k + 1 < params.size(); k += 2) {
+    if (params[k] == key) {
+      *value = params[k + 1];
+      return true;
+    }
+  }
+  return false;
+}
+
+// The substituted line; false when a reference cannot be bound or the bound is reached.
+bool ModelSubstitute(Bytes* line, std::vector<Bytes>* params, int32_t* counter) {
+  constexpr int kMaxReplacements = 1000;  // the expander's bound on one line
+  Reference ref;
+  for (int replacements = 0; ModelFindReference(*line, &ref); ++replacements) {
+    if (replacements == kMaxReplacements) return false;
+    Bytes value;
+    if (!ref.name.empty() && ref.name[0] == 'L' && !ModelLookup(*params, ref.name, &value)) {
+      params->push_back(ref.name);
+      params->push_back("AGL" + std::to_string((*counter)++));
+    }
+    if (!ModelLookup(*params, ref.name, &value)) return false;
+    *line = Cut(ref.prefix + value + ref.suffix);
+  }
+  return true;
+}
+
+// The first line of input is the body line; every further line is a key or a value.
+void CheckSubstitution(const Bytes& input) {
+  std::vector<Bytes> parts;
+  size_t start = 0;
+  for (size_t lf; (lf = input.find('\n', start)) != Bytes::npos; start = lf + 1)
+    parts.push_back(Cut(input.substr(start, lf - start)));
+  parts.push_back(Cut(input.substr(start)));
+  Bytes line = parts[0];
+  std::vector<Bytes> params(parts.begin() + 1, parts.end());
+  if (params.size() % 2) params.pop_back();
+  if (params.size() > 64) params.resize(64);
+
+  Reference ref;
+  bool has_ref = ModelFindReference(line, &ref);
+  Expect(FindReference(Text(line)) == has_ref, "FindReference's verdict", input);
+  if (has_ref) {
+    ExpectText(state.refPrefix, ref.prefix, "refPrefix", input);
+    ExpectText(state.refName, ref.name, "refName", input);
+    ExpectText(state.refSuffix, ref.suffix, "refSuffix", input);
+  }
+
+  LineList list;
+  Init(&list);
+  for (const Bytes& p : params) Add(&list, Text(p));
+  state.labelCounter = 7;
+  state.reportMissing = true;
+  int32_t counter = 7;
+  Bytes want = line;
+  bool model_ok = ModelSubstitute(&want, &params, &counter);
+  Text got(line);
+  bool ok = SubstituteLine(&got, &list);
+  Expect(ok == model_ok, "SubstituteLine's verdict", input, ok ? "ok" : "fault",
+         model_ok ? "ok" : "fault");
+  if (ok) ExpectText(got, want, "SubstituteLine's line", input);
+  Expect(state.labelCounter == counter, "labelCounter after SubstituteLine", input,
+         std::to_string(state.labelCounter), std::to_string(counter));
+  Expect(Lines(&list) == params, "binding list after SubstituteLine", input);
+  Expect(state.reportMissing, "reportMissing left false", input);
+  Done(&list);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  ResetExpanderState();
+  ConsoleOpen(kConsoleStdout);
+  // The fault messages of SubstituteLine go to standard output; keep them out of the log
+  // unless asked for.
+  if (!std::getenv("QUENOR_FUZZ_CONSOLE")) {
+    int null_fd = open("/dev/null", O_WRONLY);
+    if (null_fd >= 0) dup2(null_fd, 1);
+  }
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Bytes input(reinterpret_cast<const char*>(data), size);
+  CheckCallSyntax(input);
+  CheckDeclaration(input);
+  CheckCallBinding(input);
+  if (!state.callText.empty()) CheckCallBinding(state.callText.str());
+  CheckSubstitution(input);
+  return 0;
+}

@@ -1,0 +1,322 @@
+// Fuzz target: the text-line reader and writer (the core of dbgdat), and ilbgen's gathering
+// (DOS mask matching, the name-ordered search, the library layout), each against a model.
+//
+// The input is read as a text file, optionally behind filler that puts its bytes across
+// the reader's 64 KB buffer boundary; its lines (split at LF) are also a mask and the
+// names of the files the mask is matched against.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/console.h"
+#include "common/dos_file.h"
+#include "common/dos_search.h"
+#include "common/text_file.h"
+#include "ilbgen/ilb_library.h"
+
+namespace {
+
+using Bytes = std::string;
+
+constexpr size_t kReaderBuffer = 1 << 16;  // the buffer size of DosFile
+constexpr size_t kMaxNames = 16;
+constexpr size_t kMaxNameLength = 60;
+const char kTextName[] = "text.txt";
+const char kCopyName[] = "copy.txt";
+const char kTableName[] = "debug.dat";
+const char kLibraryName[] = "test.ilb";
+const char kSpriteDir[] = "s";
+
+std::string workDir;
+
+void Check(bool ok, const char* what) {
+  if (ok) return;
+  std::fprintf(stderr, "reader_fuzz: %s\n", what);
+  std::abort();
+}
+
+std::string startDir;  // where libFuzzer reads its corpus and writes its artifacts
+
+// Each input runs in the work directory; libFuzzer's own files stay where it started.
+void EnterWorkDirectory() {
+  Check(chdir(workDir.c_str()) == 0, "cannot enter the work directory");
+}
+void LeaveWorkDirectory() {
+  Check(chdir(startDir.c_str()) == 0, "cannot go back to the start directory");
+}
+
+// A crash is written out while the work directory is current, so unless the command line
+// says where artifacts go, they go to the start directory.
+void KeepArtifactsHere(int* argc, char*** argv) {
+  for (int i = 1; i < *argc; ++i)
+    if (std::strncmp((*argv)[i], "-artifact_prefix=", 17) == 0) return;
+  static std::vector<char*> args;
+  static std::string prefix;
+  prefix = "-artifact_prefix=" + startDir + "/";
+  args.assign(*argv, *argv + *argc);
+  args.insert(args.begin() + 1, prefix.data());
+  args.push_back(nullptr);
+  *argc = static_cast<int>(args.size()) - 1;
+  *argv = args.data();
+}
+
+void WriteFile(const std::string& name, const Bytes& bytes) {
+  int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  Check(fd >= 0, "cannot create a file");
+  Check(write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()),
+        "cannot write a file");
+  close(fd);
+}
+
+Bytes ReadFile(const std::string& name) {
+  int fd = open(name.c_str(), O_RDONLY);
+  Check(fd >= 0, "cannot open a written file");
+  Bytes bytes;
+  char buffer[4096];
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, n);
+  close(fd);
+  return bytes;
+}
+
+// ---- Text lines ----
+
+// The lines of a text by the DOS rules: CR (and one LF after it) ends a line, Ctrl-Z
+// ends the text, a line keeps its first 255 bytes.
+std::vector<Bytes> ModelLines(const Bytes& bytes) {
+  std::vector<Bytes> lines;
+  size_t i = 0;
+  while (i < bytes.size() && bytes[i] != '\x1A') {
+    size_t start = i;
+    while (i < bytes.size() && bytes[i] != '\r' && bytes[i] != '\x1A') ++i;
+    lines.push_back(bytes.substr(start, std::min<size_t>(i - start, Text::kMax)));
+    if (i < bytes.size() && bytes[i] == '\r') {
+      ++i;
+      if (i < bytes.size() && bytes[i] == '\n') ++i;
+    }
+  }
+  return lines;
+}
+
+std::vector<Bytes> ReadLines(const char* name) {
+  DosFile file;
+  DosOpenRead(name, &file);
+  std::vector<Bytes> lines;
+  while (!TextEnded(&file)) lines.push_back(ReadTextLine(&file).str());
+  Check(ReadTextLine(&file).empty(), "a line read after the end of the text is not empty");
+  Check(TextEnded(&file), "the text did not stay ended");
+  DosClose(&file);
+  return lines;
+}
+
+// Filler lines in front of the input, so that its bytes cross the 64 KB buffer boundary
+// at an offset the first byte chooses; none when its top bit is clear.
+Bytes Filler(const Bytes& input) {
+  if (input.empty() || !(static_cast<unsigned char>(input[0]) & 0x80)) return {};
+  size_t into = static_cast<unsigned char>(input[0]) & 0x3F;
+  Bytes filler;
+  while (filler.size() < kReaderBuffer) filler += "filler line\r\n";
+  filler.resize(kReaderBuffer - std::min(into, input.size()));
+  return filler;
+}
+
+void CheckTextLines(const Bytes& input) {
+  Bytes text = Filler(input) + input;
+  WriteFile(kTextName, text);
+  std::vector<Bytes> lines = ReadLines(kTextName);
+  Check(lines == ModelLines(text), "the lines read differ from the text-line rules");
+
+  // Written back with CR LF they read as the same lines; as a debug table each line is
+  // its bytes and a zero byte.
+  DosFile copy, table;
+  DosCreate(kCopyName, &copy);
+  DosCreate(kTableName, &table);
+  Bytes want_copy, want_table;
+  for (const Bytes& line : lines) {
+    WriteTextLine(&copy, Text(line));
+    DosWrite(&table, line.data(), line.size());
+    DosWrite(&table, "", 1);
+    want_copy += line + "\r\n";
+    want_table += line + Bytes(1, '\0');
+  }
+  DosClose(&copy);
+  DosClose(&table);
+  Check(ReadFile(kCopyName) == want_copy, "written lines are not their bytes and CR LF");
+  Check(ReadFile(kTableName) == want_table, "the debug table is not each line and a 0");
+  Check(ReadLines(kCopyName) == lines, "written lines do not read back the same");
+}
+
+// ---- Mask matching and gathering ----
+
+unsigned char Fold(unsigned char c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
+
+// A mask part against a name part: up to a "*" each mask byte matches its name byte
+// ("?" any), past the end of the name only "?"; without "*" the name may not be longer.
+bool ModelPartMatches(const Bytes& mask, const Bytes& part) {
+  size_t star = mask.find('*');
+  size_t fixed = star == Bytes::npos ? mask.size() : star;
+  if (star == Bytes::npos && part.size() > mask.size()) return false;
+  for (size_t j = 0; j < fixed; ++j) {
+    unsigned char m = static_cast<unsigned char>(mask[j]);
+    if (j >= part.size()) {
+      if (m != '?') return false;
+    } else if (m != '?' && Fold(m) != Fold(static_cast<unsigned char>(part[j]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool ModelMatches(const Bytes& mask, const Bytes& name) {
+  size_t md = mask.rfind('.'), nd = name.rfind('.');
+  Bytes mask_name = mask.substr(0, md), mask_ext = md == Bytes::npos ? "" : mask.substr(md + 1);
+  Bytes name_name = name.substr(0, nd), name_ext = nd == Bytes::npos ? "" : name.substr(nd + 1);
+  return ModelPartMatches(mask_name, name_name) && ModelPartMatches(mask_ext, name_ext);
+}
+
+Bytes Folded(const Bytes& s) {
+  Bytes f = s;
+  for (char& c : f) c = static_cast<char>(Fold(static_cast<unsigned char>(c)));
+  return f;
+}
+
+bool ModelBefore(const Bytes& a, const Bytes& b) {
+  auto key = [](const Bytes& s) {
+    Bytes f = Folded(s);
+    return std::make_pair(std::basic_string<unsigned char>(f.begin(), f.end()),
+                          std::basic_string<unsigned char>(s.begin(), s.end()));
+  };
+  return key(a) < key(b);
+}
+
+std::vector<Bytes> SplitLines(const Bytes& input) {
+  std::vector<Bytes> lines;
+  size_t start = 0;
+  for (size_t lf; (lf = input.find('\n', start)) != Bytes::npos; start = lf + 1)
+    lines.push_back(input.substr(start, lf - start));
+  lines.push_back(input.substr(start));
+  return lines;
+}
+
+// A name the search can find and open again: no separator, NUL, "." or "..".
+bool UsableName(const Bytes& name) {
+  return !name.empty() && name.size() <= kMaxNameLength && name != "." && name != ".." &&
+         name.find_first_of(Bytes("/\\\0", 3)) == Bytes::npos;
+}
+
+// An empty sprite directory: left-over files and directories of the last input removed.
+void MakeSpriteDirectory() {
+  if (DIR* d = opendir(kSpriteDir)) {
+    while (dirent* e = readdir(d)) {
+      Bytes name = e->d_name;
+      if (name == "." || name == "..") continue;
+      Bytes path = Bytes(kSpriteDir) + "/" + name;
+      if (unlink(path.c_str()) != 0) rmdir(path.c_str());
+    }
+    closedir(d);
+  }
+  mkdir(kSpriteDir, 0755);
+}
+
+void CheckGathering(const Bytes& input) {
+  std::vector<Bytes> lines = SplitLines(input);
+  Bytes mask = lines[0];
+  for (char& c : mask)
+    if (c == '/' || c == '\\' || c == '\0') c = '_';
+  std::vector<Bytes> names;
+  for (size_t i = 1; i < lines.size() && names.size() < kMaxNames; ++i) {
+    if (UsableName(lines[i]) && std::find(names.begin(), names.end(), lines[i]) == names.end())
+      names.push_back(lines[i]);
+  }
+  // The last name becomes a directory, which a search never finds.
+  Bytes directory = names.size() > 1 ? names.back() : Bytes();
+  if (!directory.empty()) names.pop_back();
+
+  MakeSpriteDirectory();
+  std::vector<Bytes> want;
+  Bytes want_data;
+  for (size_t i = 0; i < names.size(); ++i) {
+    Bytes contents;
+    for (size_t k = 0; k < i % 4; ++k) contents += names[i];
+    WriteFile(Bytes(kSpriteDir) + "/" + names[i], contents);
+    if (ModelMatches(mask, names[i])) want.push_back(names[i]);
+  }
+  if (!directory.empty()) {
+    mkdir((Bytes(kSpriteDir) + "/" + directory).c_str(), 0755);
+    for (const Bytes& name : names)
+      Check(DosMaskMatches(mask, name) == ModelMatches(mask, name), "DosMaskMatches");
+    Check(DosMaskMatches(mask, directory) == ModelMatches(mask, directory), "DosMaskMatches");
+  }
+  std::sort(want.begin(), want.end(), ModelBefore);
+
+  // The directory part is typed in upper case half the time: found as a DOS name.
+  bool upper = !input.empty() && (static_cast<unsigned char>(input[0]) & 1);
+  Bytes typed_dir = upper ? "S\\" : "s/";
+  std::vector<Bytes> found = DosFindFiles(typed_dir + mask);
+  std::vector<Bytes> want_paths;
+  for (const Bytes& name : want) want_paths.push_back(typed_dir + name);
+  Check(found == want_paths, "DosFindFiles: not the matching files in name order");
+  for (size_t i = 0; i + 1 < found.size(); ++i)
+    Check(DosNameBefore(found[i], found[i + 1]), "DosNameBefore disagrees with the order");
+
+  GatherSprites(typed_dir + mask);
+  BuildIndex();
+  WriteLibrary(kLibraryName);
+  Bytes library(1, static_cast<char>(want.size()));
+  uint16_t offset = static_cast<uint16_t>(1 + 2 * want.size());
+  for (const Bytes& name : want) {
+    size_t k = std::find(names.begin(), names.end(), name) - names.begin();
+    Bytes contents;
+    for (size_t r = 0; r < k % 4; ++r) contents += name;
+    library += static_cast<char>(offset & 0xFF);
+    library += static_cast<char>(offset >> 8);
+    offset = static_cast<uint16_t>(offset + contents.size());
+    want_data += contents;
+  }
+  library += want_data;
+  Check(ilb.spriteCount == want.size(), "GatherSprites: sprite count");
+  Check(ReadFile(kLibraryName) == library, "the ILB library's bytes");
+}
+
+void RemoveWorkDirectory() {
+  if (workDir.empty() || chdir(workDir.c_str()) != 0) return;
+  MakeSpriteDirectory();
+  rmdir(kSpriteDir);
+  for (const char* name : {kTextName, kCopyName, kTableName, kLibraryName}) unlink(name);
+  if (chdir("/") == 0) rmdir(workDir.c_str());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  char pattern[] = "/tmp/quenor_reader_fuzz.XXXXXX";
+  Check(mkdtemp(pattern) != nullptr, "cannot make the work directory");
+  workDir = pattern;
+  char here[4096];
+  Check(getcwd(here, sizeof here) != nullptr, "cannot read the current directory");
+  startDir = here;
+  KeepArtifactsHere(argc, argv);
+  EnterWorkDirectory();
+  ConsoleOpen(kConsoleStdout);
+  LeaveWorkDirectory();
+  std::atexit(RemoveWorkDirectory);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Bytes input(reinterpret_cast<const char*>(data), size);
+  EnterWorkDirectory();
+  CheckTextLines(input);
+  CheckGathering(input);
+  LeaveWorkDirectory();
+  return 0;
+}
