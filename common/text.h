@@ -35,6 +35,10 @@ class Text {
   std::string str() const { return std::string(bytes_, length_); }
 
   void clear() { length_ = 0; }
+  // Keeps the first n bytes (all of them when n is not less than the size).
+  void Truncate(size_t n) {
+    if (n < length_) length_ = static_cast<uint8_t>(n);
+  }
   // Appends what still fits; the rest is dropped.
   Text& Append(const char* s, size_t n) {
     size_t room = kMax - length_;

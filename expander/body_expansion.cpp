@@ -71,7 +71,9 @@ bool SubstituteLine(Text* line, LineList* params) {
       ReportFault(*line);
       return false;
     }
-    *line = state.refPrefix + value + state.refSuffix;
+    // The line becomes refPrefix + value + refSuffix; it already begins with refPrefix.
+    line->Truncate(state.refPrefix.size());
+    line->Append(value).Append(state.refSuffix);
     ++replacements;
   }
   return true;
@@ -98,7 +100,7 @@ bool LookupParameter(const Text& key, Text* value, LineList* params) {
   uint16_t n = Count(params);
   if (n == 0) return false;
   for (uint32_t k = 0; k + 1 < n; k += 2) {
-    if (Get(params, k) == key) {
+    if (LineEquals(params, k, key)) {
       *value = Get(params, k + 1);
       return true;
     }

@@ -8,7 +8,16 @@
 
 namespace {
 
-Text Decimal(unsigned n) { return Text(std::to_string(n)); }
+// n in decimal, without leading zeros or blanks.
+Text Decimal(unsigned n) {
+  char digits[12];
+  size_t at = sizeof digits;
+  do {
+    digits[--at] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n);
+  return Text(digits + at, sizeof digits - at);
+}
 
 }  // namespace
 
@@ -60,20 +69,17 @@ Text CallArguments(const Text& text) {
 
 void SplitArguments(const Text& text, LineList* list) {
   unsigned n = 1;
-  Text value;
+  size_t value_start = 0;  // the current value is the text from here to the next ","
   for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == ',') {
-      Add(list, Decimal(n));
-      Add(list, value);
-      value.clear();
-      ++n;
-    } else {
-      value += text[i];
-    }
+    if (text[i] != ',') continue;
+    Add(list, Decimal(n));
+    Add(list, text.Sub(value_start, i - value_start));
+    value_start = i + 1;
+    ++n;
   }
   if (!text.empty()) {
     Add(list, Decimal(n));
-    Add(list, value);
+    Add(list, text.Sub(value_start));
   }
 }
 

@@ -2,6 +2,8 @@
 // comment and double-quoted text outside parentheses are set aside before a "." is sought.
 #include "expander/call_syntax.h"
 
+#include <cstring>
+
 #include "expander/expander_state.h"
 
 namespace {
@@ -9,15 +11,29 @@ namespace {
 // Blank and "!" bound a call text on both sides (control characters are cleaned away).
 bool IsDelimiter(unsigned char c) { return c <= 0x21; }
 
-// The working copy that recognition looks at, SquashLine(StripComment(CleanLine(line))),
-// built in one pass over the line; the line itself stays as it is.
-Text WorkingCopy(const Text& line) {
-  Text result;
+// The working copy that recognition looks at, SquashLine(StripComment(CleanLine(line))).
+// Most lines hold no control character and no double quote: then the working copy is a
+// stretch of the line itself and *copy points into it. Otherwise it is built into work
+// (room for 255 bytes). Returns its length. The line itself stays as it is.
+size_t WorkingCopy(const Text& line, char* work, const char** copy) {
+  const char* bytes = line.data();
+  size_t n = line.size();
+  const void* semicolon = std::memchr(bytes, ';', n);
+  size_t stop = semicolon ? static_cast<size_t>(static_cast<const char*>(semicolon) - bytes) : n;
+  bool plain = std::memchr(bytes, '"', stop) == nullptr;
+  for (size_t i = 0; i < stop && plain; ++i) plain = static_cast<unsigned char>(bytes[i]) >= 0x20;
+  if (plain) {
+    size_t first = 0;
+    while (first < stop && bytes[first] == ' ') ++first;
+    *copy = bytes + first;
+    return stop - first;
+  }
+  size_t length = 0;
   bool cleaned_any = false;  // CleanLine has kept a byte: later blanks are not leading
   bool outside_quotes = true;
   bool in_parentheses = false;
-  for (size_t i = 0; i < line.size(); ++i) {
-    char c = line[i];
+  for (size_t i = 0; i < n; ++i) {
+    char c = bytes[i];
     if (static_cast<unsigned char>(c) < 0x20) continue;
     if (c == ' ' && !cleaned_any) continue;
     cleaned_any = true;
@@ -25,9 +41,10 @@ Text WorkingCopy(const Text& line) {
     if (c == '"') outside_quotes = !outside_quotes;
     if (c == '(') in_parentheses = true;
     if (c == ')') in_parentheses = false;
-    if (in_parentheses || outside_quotes) result += c;
+    if (in_parentheses || outside_quotes) work[length++] = c;
   }
-  return result;
+  *copy = work;
+  return length;
 }
 
 }  // namespace
@@ -65,23 +82,27 @@ Text SquashLine(const Text& line) {
 Text ParseCall(const Text& line) {
   // The working copy keeps a subset of the line's bytes: a line without "." holds no call.
   if (line.Find('.') == Text::npos) return Text();
-  Text work = WorkingCopy(line);
-  size_t dot = work.Find('.');
-  if (dot == Text::npos) return Text();
+  char buffer[Text::kMax];
+  const char* work = nullptr;
+  size_t size = WorkingCopy(line, buffer, &work);
+  const char* found = static_cast<const char*>(std::memchr(work, '.', size));
+  if (!found) return Text();
+  size_t dot = static_cast<size_t>(found - work);
 
   size_t begin = dot;
-  while (begin > 0 && !IsDelimiter(work.Byte(begin - 1))) --begin;
+  while (begin > 0 && !IsDelimiter(static_cast<unsigned char>(work[begin - 1]))) --begin;
 
   size_t end = dot + 1;  // one past the call name
-  while (end < work.size() && !IsDelimiter(work.Byte(end)) && work[end] != '(') ++end;
+  while (end < size && !IsDelimiter(static_cast<unsigned char>(work[end])) && work[end] != '(')
+    ++end;
 
   size_t call_end = end;  // one past the call text
-  if (end < work.size() && work[end] == '(') {
-    size_t close = work.Find(')', end + 1);
-    call_end = close == Text::npos ? work.size() : close + 1;
+  if (end < size && work[end] == '(') {
+    const void* close = std::memchr(work + end + 1, ')', size - end - 1);
+    call_end = close ? static_cast<size_t>(static_cast<const char*>(close) - work) + 1 : size;
   }
 
-  state.callText = work.Sub(begin, call_end - begin);
-  state.callName = work.Sub(begin, end - begin);
+  state.callText.Assign(work + begin, call_end - begin);
+  state.callName.Assign(work + begin, end - begin);
   return state.callText;
 }

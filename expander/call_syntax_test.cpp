@@ -128,3 +128,49 @@ TEST_F(CallSyntaxTest, SquashLineDropsQuotedTextOutsideParentheses) {
 }
 
 }  // namespace
+
+namespace {
+
+// The recognition steps as they read, on the working copy SquashLine(StripComment(
+// CleanLine(line))): the call text runs from the nearest delimiter left of the first "."
+// through the first ")" after a "(" that ends the name.
+std::string StepByStepCall(const std::string& line, std::string* name) {
+  std::string work(SquashLine(StripComment(CleanLine(Text(line)))).view());
+  size_t dot = work.find('.');
+  if (dot == std::string::npos) return "";
+  size_t begin = dot;
+  while (begin > 0 && static_cast<unsigned char>(work[begin - 1]) > 0x21) --begin;
+  size_t end = dot + 1;
+  while (end < work.size() && static_cast<unsigned char>(work[end]) > 0x21 && work[end] != '(')
+    ++end;
+  size_t call_end = end;
+  if (end < work.size() && work[end] == '(') {
+    size_t close = work.find(')', end + 1);
+    call_end = close == std::string::npos ? work.size() : close + 1;
+  }
+  *name = work.substr(begin, end - begin);
+  return work.substr(begin, call_end - begin);
+}
+
+TEST_F(CallSyntaxTest, AgreesWithTheStepsOnRandomLines) {
+  const char alphabet[] = " !.().\"\";,:\t\x01\x7F" "aB7@#";
+  unsigned seed = 12345;
+  for (int round = 0; round < 20000; ++round) {
+    std::string line;
+    seed = seed * 1103515245u + 12345u;
+    size_t length = (seed >> 16) % 40;
+    for (size_t i = 0; i < length; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      line += alphabet[(seed >> 16) % (sizeof alphabet - 1)];
+    }
+    state.callText = Text("marker");
+    state.callName = Text("marker");
+    std::string name;
+    std::string expected = StepByStepCall(line, &name);
+    EXPECT_EQ(ParseCall(Text(line)).str(), expected) << line;
+    EXPECT_EQ(state.callText.str(), expected.empty() ? "marker" : expected) << line;
+    EXPECT_EQ(state.callName.str(), expected.empty() ? "marker" : name) << line;
+  }
+}
+
+}  // namespace

@@ -102,6 +102,14 @@ void MakeEmpty(LineList* list) {
 
 // The node at a valid index, walked to from the nearest of head, tail and cursor.
 LineNode* NodeAt(LineList* list, uint32_t index) {
+  if (list->cursor) {  // the walk in index order: the same line or the next one
+    if (index == list->cursorIndex) return list->cursor;
+    if (index == list->cursorIndex + 1u && list->cursor->next) {
+      list->cursor = list->cursor->next;
+      list->cursorIndex = static_cast<uint16_t>(index);
+      return list->cursor;
+    }
+  }
   uint32_t last = list->lineCount - 1u;
   LineNode* node = list->head;
   uint32_t at = 0;
@@ -151,6 +159,12 @@ Text Get(LineList* list, uint32_t index) {
   if (index >= list->lineCount) return Text();
   LineNode* node = NodeAt(list, index);
   return Text(Bytes(node), node->length);
+}
+
+bool LineEquals(LineList* list, uint32_t index, const Text& text) {
+  if (index >= list->lineCount) return false;
+  LineNode* node = NodeAt(list, index);
+  return node->length == text.size() && std::memcmp(Bytes(node), text.data(), text.size()) == 0;
 }
 
 void SetAt(LineList* list, const Text& text, uint32_t index) {

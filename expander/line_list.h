@@ -38,6 +38,9 @@ uint16_t Count(const LineList* list);
 void Add(LineList* list, const Text& text);
 // A copy of the line at index; empty text when the index is not valid.
 Text Get(LineList* list, uint32_t index);
+// True when the line at index is a valid index and equals text byte for byte; compares
+// in place, without the copy that Get makes.
+bool LineEquals(LineList* list, uint32_t index, const Text& text);
 // Replaces the line at index; nothing when the index is not valid.
 void SetAt(LineList* list, const Text& text, uint32_t index);
 // Removes the line at index; nothing when the index is not valid.

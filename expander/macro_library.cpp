@@ -31,26 +31,29 @@ struct Library {
   bool probed = false;  // FindMacro has asked whether the file can be opened
   bool exists = false;
   bool loaded = false;
-  std::vector<std::string> lines;
+  std::string bytes;            // every line's bytes, one after another
+  std::vector<uint32_t> start;  // where line i begins in bytes; one more entry at the end
   std::unordered_map<std::string, Definition> definitions;  // by name part, first wins
+
+  uint32_t Count() const { return static_cast<uint32_t>(start.size()) - 1; }
+  Text Line(uint32_t i) const { return Text(bytes.data() + start[i], start[i + 1] - start[i]); }
 };
 
 std::unordered_map<std::string, Library> libraries;  // by path as built
 
-bool IsEndLine(const std::string& line) { return line == "."; }
+bool IsEndLine(const Text& line) { return line.size() == 1 && line[0] == '.'; }
 
 void IndexDefinitions(Library* library) {
-  const std::vector<std::string>& lines = library->lines;
-  uint32_t count = static_cast<uint32_t>(lines.size());
+  uint32_t count = library->Count();
   // The first end line after each line, found from the back so indexing stays linear.
   std::vector<uint32_t> end_after(count, kNoLine);
   uint32_t next_end = kNoLine;
   for (uint32_t i = count; i > 0; --i) {
     end_after[i - 1] = next_end;
-    if (IsEndLine(lines[i - 1])) next_end = i - 1;
+    if (IsEndLine(library->Line(i - 1))) next_end = i - 1;
   }
   for (uint32_t i = 0; i < count; ++i) {
-    std::string name(HeaderName(Text(lines[i])).view());
+    std::string name(HeaderName(library->Line(i)).view());
     library->definitions.try_emplace(name, Definition{i, end_after[i]});
   }
 }
@@ -59,7 +62,12 @@ void IndexDefinitions(Library* library) {
 void LoadLibrary(const Text& path, Library* library) {
   DosFile file;
   DosOpenRead(path.view(), &file);
-  while (!TextEnded(&file)) library->lines.push_back(ReadTextLine(&file).str());
+  library->start.assign(1, 0);
+  while (!TextEnded(&file)) {
+    Text line = ReadTextLine(&file);
+    library->bytes.append(line.data(), line.size());
+    library->start.push_back(static_cast<uint32_t>(library->bytes.size()));
+  }
   DosClose(&file);
   IndexDefinitions(library);
   library->loaded = true;
@@ -69,6 +77,21 @@ Library* LoadedLibrary(const Text& path) {
   Library* library = &libraries[path.str()];
   if (!library->loaded) LoadLibrary(path, library);
   return library;
+}
+
+// The definition scan, answered from the library's index.
+bool ReadDefinitionFrom(const Library* library, const Text& name, LineList* body) {
+  auto it = library->definitions.find(std::string(name.view()));
+  if (it == library->definitions.end()) {
+    // The scan read the whole file, leaving its last line in the name field.
+    if (library->Count() > 0) body->name = library->Line(library->Count() - 1);
+    return false;
+  }
+  const Definition& definition = it->second;
+  body->name = library->Line(definition.header);
+  if (definition.end == kNoLine) return false;  // its lines are discarded with the body
+  for (uint32_t i = definition.header + 1; i < definition.end; ++i) Add(body, library->Line(i));
+  return true;
 }
 
 // The library decides alone when it can be opened; then true when it defines methodName.
@@ -81,7 +104,8 @@ bool LookUpIn(const Text& path, bool* decided) {
   *decided = library->exists;
   if (!library->exists) return false;
   Init(&state.macroBody);
-  if (ReadMacroDefinition(path, state.methodName, &state.macroBody)) return true;
+  if (!library->loaded) LoadLibrary(path, library);
+  if (ReadDefinitionFrom(library, state.methodName, &state.macroBody)) return true;
   Done(&state.macroBody);
   return false;
 }
@@ -118,19 +142,7 @@ Text HeaderName(const Text& line) {
 }
 
 bool ReadMacroDefinition(const Text& path, const Text& name, LineList* body) {
-  Library* library = LoadedLibrary(path);
-  auto it = library->definitions.find(name.str());
-  if (it == library->definitions.end()) {
-    // The scan read the whole file, leaving its last line in the name field.
-    if (!library->lines.empty()) body->name = Text(library->lines.back());
-    return false;
-  }
-  const Definition& definition = it->second;
-  body->name = Text(library->lines[definition.header]);
-  if (definition.end == kNoLine) return false;  // its lines are discarded with the body
-  for (uint32_t i = definition.header + 1; i < definition.end; ++i)
-    Add(body, Text(library->lines[i]));
-  return true;
+  return ReadDefinitionFrom(LoadedLibrary(path), name, body);
 }
 
 void ForgetMacroLibraries() { libraries.clear(); }
