@@ -60,6 +60,10 @@ TEST_F(LineListTest, InvalidIndexesChangeNothing) {
   Delete(&a_, 2);
   Delete(&a_, 65535);
   EXPECT_EQ(Walk(&a_), (Lines{"a", "b"}));
+  EXPECT_TRUE(LineEquals(&a_, 1, Text("b")));
+  EXPECT_FALSE(LineEquals(&a_, 1, Text("B")));
+  EXPECT_FALSE(LineEquals(&a_, 0, Text("ab")));
+  EXPECT_FALSE(LineEquals(&a_, 2, Text("")));
 }
 
 TEST_F(LineListTest, DeleteAtEveryPosition) {
