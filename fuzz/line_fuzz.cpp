@@ -1,5 +1,5 @@
 // Fuzz target: the expander's line analysers on arbitrary lines, each checked against a
-// plain std::string model of its rules and against the 255-byte bound of every text.
+// plain std::string model of its rules and the 255-byte bound; and the line list's operations.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -336,6 +336,68 @@ void CheckSubstitution(const Bytes& input) {
   Done(&list);
 }
 
+// ---- The line list ----
+
+// Plays the input as operations on two lists, each beside a vector of its lines.
+void CheckLineList(const Bytes& input) {
+  LineList lists[2];
+  std::vector<Bytes> models[2];
+  Init(&lists[0]);
+  Init(&lists[1]);
+  size_t pos = 0;
+  auto next = [&]() -> unsigned {
+    return pos < input.size() ? static_cast<unsigned char>(input[pos++]) : 0;
+  };
+  while (pos < input.size()) {
+    unsigned op = next();
+    int which = op & 1;
+    LineList* list = &lists[which];
+    std::vector<Bytes>& model = models[which];
+    unsigned index = next() % (model.size() + 2);  // now and then one past the end
+    Bytes text = input.substr(pos, next() % 8);
+    switch ((op >> 1) % 8) {
+      case 0: case 1:
+        Add(list, Text(text));
+        model.push_back(text);
+        break;
+      case 2:
+        SetAt(list, Text(text), index);
+        if (index < model.size()) model[index] = text;
+        break;
+      case 3:
+        Delete(list, index);
+        if (index < model.size()) model.erase(model.begin() + index);
+        break;
+      case 4:
+        Expect(Get(list, index).view() == (index < model.size() ? model[index] : Bytes()),
+               "Get", input);
+        Expect(LineEquals(list, index, Text(text)) ==
+               (index < model.size() && model[index] == text), "LineEquals", input);
+        break;
+      case 5:
+        CopyFrom(&lists[1 - which], list);
+        models[1 - which] = model;
+        break;
+      case 6:
+        TakeFrom(&lists[1 - which], list);
+        models[1 - which] = model;
+        model.clear();
+        break;
+      case 7:
+        if (index % 4 == 0) {
+          Clear(list);
+          model.clear();
+        }
+        Expect(Equals(&lists[0], &lists[1]) == (models[0] == models[1]), "Equals", input);
+        break;
+    }
+    Expect(Count(list) == model.size(), "Count", input);
+  }
+  for (int k = 0; k < 2; ++k) Expect(Lines(&lists[k]) == models[k], "the lines in order", input);
+  Done(&lists[0]);
+  Done(&lists[1]);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -357,5 +419,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckCallBinding(input);
   if (!state.callText.empty()) CheckCallBinding(state.callText.str());
   CheckSubstitution(input);
+  CheckLineList(input);
   return 0;
 }
