@@ -217,7 +217,15 @@ pid_t worker = -1;
 int toWorker = -1;
 int fromWorker = -1;
 
+// libFuzzer's handlers, inherited by the worker, would write the unit it was forked in
+// as the crash; the worker's faults are for the parent to see and to reproduce.
+void DefaultSignals() {
+  for (int sig : {SIGABRT, SIGALRM, SIGFPE, SIGILL, SIGTERM, SIGUSR1, SIGUSR2, SIGXFSZ})
+    signal(sig, SIG_DFL);
+}
+
 [[noreturn]] void WorkerLoop(int requests, int replies) {
+  DefaultSignals();
   __sanitizer_set_death_callback(SanitizerDeath);
   if (!std::getenv("QUENOR_FUZZ_CONSOLE")) {
     int null_fd = open("/dev/null", O_WRONLY);
@@ -226,7 +234,10 @@ int fromWorker = -1;
   BreakNoticedLater();
   EnterWorkDirectory();
   char request;
-  while (read(requests, &request, 1) == 1) {
+  for (;;) {
+    ssize_t got = read(requests, &request, 1);
+    if (got < 0 && errno == EINTR) continue;
+    if (got != 1) break;
     Expand();
     if (write(replies, "d", 1) != 1) break;
   }
@@ -283,7 +294,8 @@ int WorkerEnded() {
 int RunInWorker() {
   if (worker < 0) StartWorker();
   Check(write(toWorker, "g", 1) == 1, "cannot start the worker");
-  if (!AnswerWithin(kSlowMs)) {
+  bool broken = !AnswerWithin(kSlowMs);
+  if (broken) {
     kill(worker, SIGINT);
     if (!AnswerWithin(kBreakGraceMs)) {
       kill(worker, SIGKILL);
@@ -292,8 +304,12 @@ int RunInWorker() {
     }
   }
   char reply;
-  if (read(fromWorker, &reply, 1) == 1) return -1;
-  return WorkerEnded();
+  if (read(fromWorker, &reply, 1) != 1) return WorkerEnded();
+  if (broken) {  // it finished just before the break, which may still be pending in it
+    kill(worker, SIGKILL);
+    WorkerEnded();
+  }
+  return -1;
 }
 
 }  // namespace
@@ -317,6 +333,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     int null_out = open("/dev/null", O_WRONLY);
     if (null_out >= 0) dup2(null_out, 1);
   }
+  signal(SIGPIPE, SIG_IGN);  // a worker that has gone shows as a failed write
   LeaveWorkDirectory();
   std::atexit(RemoveWorkDirectory);
   return 0;
@@ -337,6 +354,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Bytes worker_trace = ReadFile(kTraceName);
   PrepareDirectory(files);
   Expand();
+  if (worker_faulted) {
+    std::fprintf(stderr, "expansion_fuzz: the worker ended with %s %d\n",
+                 WIFSIGNALED(status) ? "signal" : "exit code",
+                 WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status));
+  }
   Check(!worker_faulted, "the worker died, the same run in-process did not");
   Check(ReadFile(kOutputName) == worker_output, "the output differs between two runs");
   Check(ReadFile(kTraceName) == worker_trace, "temp.txt differs between two runs");
