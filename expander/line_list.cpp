@@ -18,19 +18,6 @@ char* Bytes(LineNode* node) { return reinterpret_cast<char*>(node + 1); }
 // per size for the next line of that size: the passes and every expanded call create and
 // free many short lines, and a line costs its bytes plus its links, not a heap block.
 // Sanitizer builds take each node from the heap, so that misuse of a node is seen.
-constexpr size_t kGranule = 16;
-constexpr size_t kSizeClasses = (sizeof(LineNode) + Text::kMax + kGranule - 1) / kGranule + 1;
-constexpr size_t kBlockSize = 256 * 1024;
-
-struct FreeSlot {
-  FreeSlot* next;
-};
-FreeSlot* freeSlots[kSizeClasses];
-char* blockNext = nullptr;
-size_t blockLeft = 0;
-
-size_t SizeClass(size_t length) { return (sizeof(LineNode) + length + kGranule - 1) / kGranule; }
-
 #if defined(__SANITIZE_ADDRESS__)
 #define LINE_NODES_FROM_HEAP 1
 #elif defined(__has_feature)
@@ -45,6 +32,19 @@ void* TakeMemory(size_t length) {
 }
 void GiveMemory(LineNode* node) { ::operator delete(node); }
 #else
+constexpr size_t kGranule = 16;
+constexpr size_t kSizeClasses = (sizeof(LineNode) + Text::kMax + kGranule - 1) / kGranule + 1;
+constexpr size_t kBlockSize = 256 * 1024;
+
+struct FreeSlot {
+  FreeSlot* next;
+};
+FreeSlot* freeSlots[kSizeClasses];
+char* blockNext = nullptr;
+size_t blockLeft = 0;
+
+size_t SizeClass(size_t length) { return (sizeof(LineNode) + length + kGranule - 1) / kGranule; }
+
 void* TakeMemory(size_t length) {
   size_t size_class = SizeClass(length);
   if (FreeSlot* slot = freeSlots[size_class]) {
