@@ -25,6 +25,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -170,6 +171,48 @@ void PrepareDirectory(const std::vector<InputFile>& files) {
   for (const InputFile& file : files) WriteFile(file.name, file.bytes);
 }
 
+std::vector<Bytes> Lines(LineList* list) {
+  std::vector<Bytes> lines;
+  for (uint32_t i = 0; i < Count(list); ++i) lines.push_back(Get(list, i).str());
+  return lines;
+}
+
+Bytes AsTextFile(const std::vector<Bytes>& lines) {
+  Bytes bytes;
+  for (const Bytes& line : lines) bytes += line + "\r\n";
+  return bytes;
+}
+
+// The repeated-call listing step by step on the source's call names: each search writes
+// the list to trace first. Returns the list as the listing leaves it.
+std::vector<Bytes> ModelListing(std::vector<Bytes> names, Bytes* trace) {
+  size_t i = 0, n = names.size();
+  while (i + 2 < n) {
+    bool repeated = false;
+    for (;;) {
+      *trace = AsTextFile(names);
+      auto later = std::find(names.begin() + static_cast<long>(i) + 1, names.end(), names[i]);
+      if (later == names.end()) break;
+      repeated = true;
+      names.erase(later);
+    }
+    if (repeated) ++i; else names.erase(names.begin() + static_cast<long>(i));
+    n = names.size();
+  }
+  if (i < names.size()) names.erase(names.begin() + static_cast<long>(i));
+  return names;
+}
+
+// ListRepeatedCalls on the loaded source, checked against the step-by-step listing:
+// the same list left, and temp.txt as the last search wrote it (or as it was).
+void ListAndCheck(LineList* calls) {
+  Bytes want_trace = ReadFile(kTraceName);
+  std::vector<Bytes> want = ModelListing(Lines(calls), &want_trace);
+  ListRepeatedCalls(&state.sourceLines, &state.repeatedCalls);
+  Check(Lines(&state.repeatedCalls) == want, "the repeated-call listing's list");
+  Check(ReadFile(kTraceName) == want_trace, "temp.txt differs from the listing's last search");
+}
+
 // The expander's run from loading the source to writing its product, without the
 // console set-up that RunExpander does once per process.
 void Expand() {
@@ -179,12 +222,12 @@ void Expand() {
   LineList loaded;
   Init(&loaded);
   CopyFrom(&loaded, &state.sourceLines);
-  ListRepeatedCalls(&state.sourceLines, &state.repeatedCalls);
-
   LineList calls;
   Init(&calls);
   CollectCalls(&loaded, &calls);
   bool had_calls = Count(&calls) > 0;
+  ListAndCheck(&calls);
+
   ExpandUntilStable(&state.sourceLines, &state.passOutput);
   if (Count(&state.previousCalls) == 0) {
     Clear(&calls);
