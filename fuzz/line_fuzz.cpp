@@ -1,5 +1,5 @@
 // Fuzz target: the expander's line analysers on arbitrary lines, each checked against a
-// plain std::string model of its rules and the 255-byte bound; and the line list's operations.
+// plain std::string model of its rules and the 255-byte bound; the line list; names.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -10,14 +10,17 @@
 #include <string>
 #include <vector>
 
+#include "common/command_line.h"
 #include "common/console.h"
 #include "common/text.h"
 #include "expander/body_expansion.h"
 #include "expander/call_binding.h"
 #include "expander/call_syntax.h"
 #include "expander/declarations.h"
+#include "expander/driver.h"
 #include "expander/expander_state.h"
 #include "expander/line_list.h"
+#include "expander/macro_library.h"
 
 namespace {
 
@@ -336,6 +339,34 @@ void CheckSubstitution(const Bytes& input) {
   Done(&list);
 }
 
+// ---- Names: the command line, output names, header names ----
+
+void CheckNames(const Bytes& input) {
+  // The command tail splits at every byte from 0x00 to 0x20; argument 0 is the program.
+  CommandLineSet(input, "/prog/dir/brismond");
+  std::vector<Bytes> words;
+  Bytes word;
+  for (char c : input + " ") {
+    if (static_cast<unsigned char>(c) > 0x20) {
+      word += c;
+    } else if (!word.empty()) {
+      words.push_back(Cut(word));
+      word.clear();
+    }
+  }
+  Expect(ArgCount() == words.size(), "ArgCount", input);
+  for (size_t i = 0; i < words.size(); ++i) ExpectText(Arg(i + 1), words[i], "Arg", input);
+  ExpectText(Arg(words.size() + 1), "", "an argument beyond the count", input);
+  ExpectText(Arg(0), "/prog/dir/brismond", "Arg(0)", input);
+  ExpectText(ArgumentDirectory(0), "/prog/dir/", "the program's directory", input);
+
+  Bytes name = Cut(input);
+  size_t dot = name.rfind('.');
+  Bytes output = dot == Bytes::npos ? name + "asm" : name.substr(0, dot + 1) + "asm";
+  ExpectText(ChangeExtension(Text(name), Text("asm")), Cut(output), "ChangeExtension", input);
+  ExpectText(HeaderName(Text(name)), name.substr(0, name.find('(')), "HeaderName", input);
+}
+
 // ---- The line list ----
 
 // Plays the input as operations on two lists, each beside a vector of its lines.
@@ -420,5 +451,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!state.callText.empty()) CheckCallBinding(state.callText.str());
   CheckSubstitution(input);
   CheckLineList(input);
+  CheckNames(input);
   return 0;
 }
