@@ -38,6 +38,7 @@ void SaveOutput(LineList* lines, const Text& name) {
 void CollectCalls(LineList* source, LineList* result) {
   uint16_t n = Count(source);
   for (uint32_t i = 0; i < n; ++i) {
+    if (!LineHolds(source, i, '.')) continue;  // a call needs a "."; spares the copy
     if (!ParseCall(Get(source, i)).empty()) Add(result, state.callName);
   }
 }

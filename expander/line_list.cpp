@@ -167,6 +167,12 @@ bool LineEquals(LineList* list, uint32_t index, const Text& text) {
   return node->length == text.size() && std::memcmp(Bytes(node), text.data(), text.size()) == 0;
 }
 
+bool LineHolds(LineList* list, uint32_t index, char c) {
+  if (index >= list->lineCount) return false;
+  LineNode* node = NodeAt(list, index);
+  return std::memchr(Bytes(node), c, node->length) != nullptr;
+}
+
 void SetAt(LineList* list, const Text& text, uint32_t index) {
   if (index >= list->lineCount) return;
   LineNode* old = NodeAt(list, index);
@@ -239,7 +245,9 @@ void SaveToFile(LineList* list, std::string_view file_name) {
   if (list->lineCount == 0) return;
   DosFile file;
   DosCreate(file_name, &file);
-  for (LineNode* node = list->head; node; node = node->next)
-    WriteTextLine(&file, Text(Bytes(node), node->length));
+  for (LineNode* node = list->head; node; node = node->next) {
+    DosWrite(&file, Bytes(node), node->length);
+    DosWrite(&file, "\r\n", 2);  // every line ends with CR LF
+  }
   DosClose(&file);
 }

@@ -41,6 +41,8 @@ Text Get(LineList* list, uint32_t index);
 // True when the line at index is a valid index and equals text byte for byte; compares
 // in place, without the copy that Get makes.
 bool LineEquals(LineList* list, uint32_t index, const Text& text);
+// True when index is valid and its line holds the byte c; looks in place.
+bool LineHolds(LineList* list, uint32_t index, char c);
 // Replaces the line at index; nothing when the index is not valid.
 void SetAt(LineList* list, const Text& text, uint32_t index);
 // Removes the line at index; nothing when the index is not valid.
