@@ -83,12 +83,13 @@ bool FindReference(const Text& line) {
   state.refName.clear();
   size_t at = line.Find('@');
   if (at == Text::npos) return false;
-  state.refPrefix = line.Sub(0, at);
+  state.refPrefix.Assign(line.data(), at);
   size_t i = at + 1;
-  while (i < line.size() && IsIdentChar(line[i])) state.refName += line[i++];
+  while (i < line.size() && IsIdentChar(line[i])) ++i;
+  state.refName.Assign(line.data() + at + 1, i - at - 1);
   if (i < line.size()) {
     if (line[i] == '!') ++i;  // the separator is dropped
-    state.refSuffix = line.Sub(i);
+    state.refSuffix.Assign(line.data() + i, line.size() - i);
     return true;  // an empty name too: it is never bound, so the line fails
   }
   if (state.refName.empty()) return false;  // an "@" at the very end stays
