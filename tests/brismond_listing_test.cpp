@@ -55,7 +55,8 @@ TEST_F(ListingProgramTest, UnwritableTempStopsTheRunBeforeAnyPass) {
   Write("a.inc", "ret\r\n");
   RunResult run = Run("brismond", {"main.src"});
   EXPECT_EQ(run.exit_code, 5);
-  EXPECT_NE(run.out.find("Runtime error 005 at "), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.substr(0, 19), "Brismond 1.03/DOS\r\n");
+  EXPECT_TRUE(IsStopLine(run.out.substr(19), 5)) << run.out;
   EXPECT_FALSE(Exists("main.asm"));
 }
 

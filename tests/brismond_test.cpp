@@ -28,12 +28,11 @@ TEST_F(BrismondTest, WithoutArgumentShowsOnlyTheBanner) {
 TEST_F(BrismondTest, MissingSourceIsRunTimeError2) {
   RunResult r = Run("brismond", {"none.src"});
   EXPECT_EQ(r.exit_code, 2);
-  EXPECT_TRUE(testing::internal::RE::FullMatch(
-      r.out, kBanner + "Runtime error 002 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n"))
-      << r.out;
+  ASSERT_EQ(r.out.substr(0, kBanner.size()), kBanner);
+  EXPECT_TRUE(IsStopLine(r.out.substr(kBanner.size()), 2)) << r.out;
   RunResult d = Run("brismond", {"nodir\\none.src"});
   EXPECT_EQ(d.exit_code, 3);
-  EXPECT_EQ(d.out.substr(kBanner.size(), 17), "Runtime error 003");
+  EXPECT_TRUE(IsStopLine(d.out.substr(kBanner.size()), 3)) << d.out;
 }
 
 TEST_F(BrismondTest, SourceWithoutCallsIsWrittenAsRead) {
@@ -83,7 +82,7 @@ TEST_F(BrismondTest, FileThatIncludesItselfEndsOutOfMemory) {
   Write("self.src", "#self.src\r\nnop\r\n");
   RunResult r = Run("brismond", {"self.src"});
   EXPECT_EQ(r.exit_code, 203);
-  EXPECT_EQ(r.out.substr(kBanner.size(), 17), "Runtime error 203");
+  EXPECT_TRUE(IsStopLine(r.out.substr(kBanner.size()), 203)) << r.out;
   EXPECT_FALSE(Exists("self.asm"));
 }
 
@@ -175,7 +174,7 @@ TEST_F(BrismondTest, RunTimeErrorLineGoesToStandardOutputEvenOnATerminal) {
   std::string shown = RunOnTerminal(dir_, "none.src", "C", Path("stdout.txt"), &code);
   EXPECT_EQ(code, 2);
   EXPECT_EQ(shown, "\x1b[H\x1b[2J" + kBanner);
-  EXPECT_EQ(Read("stdout.txt").substr(0, 17), "Runtime error 002");
+  EXPECT_TRUE(IsStopLine(Read("stdout.txt"), 2)) << Read("stdout.txt");
 }
 
 TEST_F(BrismondTest, BreakWhileReadingShowsCaretCAndExits255) {

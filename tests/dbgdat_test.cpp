@@ -62,20 +62,6 @@ std::string LongText(std::string* table) {
   return text;
 }
 
-// True when text is the stop line "Runtime error NNN at SSSS:OOOO." and CR LF.
-bool IsStopLine(const std::string& text, int code) {
-  char number[8];
-  std::snprintf(number, sizeof number, "%03d", code);
-  std::string head = std::string("Runtime error ") + number + " at ";
-  if (text.size() != head.size() + 12 || text.compare(0, head.size(), head) != 0) return false;
-  for (size_t i = 0; i < 9; ++i) {
-    char c = text[head.size() + i];
-    bool hex = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
-    if (i == 4 ? c != ':' : !hex) return false;
-  }
-  return text.compare(text.size() - 3, 3, ".\r\n") == 0;
-}
-
 void ExpectRunError(const RunResult& r, int code) {
   EXPECT_EQ(r.exit_code, code);
   EXPECT_TRUE(IsStopLine(r.out, code)) << r.out;

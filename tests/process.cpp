@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -103,6 +104,20 @@ RunResult RunIn(const std::string& dir, const std::string& program_path,
   if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
   else if (WIFSIGNALED(status)) result.exit_code = 128 + WTERMSIG(status);
   return result;
+}
+
+// True when text is the stop line "Runtime error NNN at SSSS:OOOO." and CR LF.
+bool IsStopLine(const std::string& text, int code) {
+  char number[8];
+  std::snprintf(number, sizeof number, "%03d", code);
+  std::string head = std::string("Runtime error ") + number + " at ";
+  if (text.size() != head.size() + 12 || text.compare(0, head.size(), head) != 0) return false;
+  for (size_t i = 0; i < 9; ++i) {
+    char c = text[head.size() + i];
+    bool hex = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+    if (i == 4 ? c != ':' : !hex) return false;
+  }
+  return text.compare(text.size() - 3, 3, ".\r\n") == 0;
 }
 
 std::string ReadFileBytes(const std::string& path) {

@@ -22,6 +22,9 @@ std::string ProgramPath(const std::string& program);
 RunResult RunIn(const std::string& dir, const std::string& program_path,
                 const std::vector<std::string>& args, const std::string& input = "");
 
+// True when text is exactly the run-time error stop's line for code, with its CR LF.
+bool IsStopLine(const std::string& text, int code);
+
 // Reads a whole file; empty when it cannot be read.
 std::string ReadFileBytes(const std::string& path);
 // Creates or replaces a file with exactly these bytes (directories on the way are made).
