@@ -25,7 +25,7 @@ if [ ${#need[@]} -gt 0 ]; then
 fi
 
 if [ ! -x "$brismond" ] && [ -z "${1:-}" ]; then
-  cmake -S "$repo" -B "$repo/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake -S "$repo" -B "$repo/build" >/dev/null
   cmake --build "$repo/build" -j"$(nproc 2>/dev/null || echo 2)" --target brismond >/dev/null
 fi
 [ -x "$brismond" ] || { echo "no brismond at $brismond" >&2; exit 1; }
