@@ -39,4 +39,7 @@ void CommandLineInit(int argc, char** argv) {
 
 size_t ArgCount() { return arguments.size() - 1; }
 
-Text Arg(size_t n) { return n < arguments.size() ? arguments[n] : Text(); }
+const Text& Arg(size_t n) {
+  static const Text kNone;
+  return n < arguments.size() ? arguments[n] : kNone;
+}

@@ -15,6 +15,7 @@ void CommandLineSet(std::string_view tail, std::string_view exe_path);
 // Number of arguments after argument 0.
 size_t ArgCount();
 // Argument n; 0 is the running program's absolute path; beyond the count, empty.
-Text Arg(size_t n);
+// The reference stays valid until the arguments are set again.
+const Text& Arg(size_t n);
 
 #endif  // COMMON_COMMAND_LINE_H_

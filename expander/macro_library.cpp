@@ -111,7 +111,9 @@ bool LookUpIn(const Text& path, bool* decided) {
 }
 
 Text LibraryPath(uint16_t argument) {
-  return ArgumentDirectory(argument) + state.objectName + Text(".mac");
+  Text path = ArgumentDirectory(argument);
+  path.Append(state.objectName).Append(".mac");
+  return path;
 }
 
 }  // namespace
@@ -128,11 +130,9 @@ bool FileExists(const Text& path) { return DosCanOpenRead(path.view()); }
 
 // The program's own path is a POSIX path, so "/" ends a directory as "\" does.
 Text ArgumentDirectory(uint16_t n) {
-  Text argument = Arg(n);
-  size_t cut = 0;
-  for (size_t i = 0; i < argument.size(); ++i) {
-    if (argument[i] == '\\' || argument[i] == '/') cut = i + 1;
-  }
+  const Text& argument = Arg(n);
+  size_t cut = argument.size();
+  while (cut > 0 && argument[cut - 1] != '\\' && argument[cut - 1] != '/') --cut;
   return argument.Sub(0, cut);
 }
 
