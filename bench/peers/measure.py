@@ -3,12 +3,13 @@
 # that every tool expanded all of the work, and prints median times, peak memory, ratios.
 #
 # Usage: measure.py WORKDIR BRISMOND [RUNS]
-# Times come from hyperfine (no shell, warm-up runs, the median of RUNS runs), all four
-# programs of a workload measured one after another in one hyperfine run; peak memory is
+# Times come from hyperfine (no shell, warm-up runs, the median of RUNS runs), the four
+# programs of a workload measured in turn in five rounds of one hyperfine run each; peak memory is
 # the largest resident set of one run (/usr/bin/time), the median of three runs.
 import json
 import os
 import re
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -89,16 +90,21 @@ def verify(root, cmds):
     return ok
 
 
-def median_times(root, cmds, runs):
-    """Median wall time in ms of each tool, from one hyperfine run over all four."""
-    with tempfile.NamedTemporaryFile(suffix=".json") as report:
-        argv = ["hyperfine", "-N", "--style", "none", "--warmup", "3", "--runs", str(runs),
-                "--output", "pipe", "--export-json", report.name]
-        for tool in TOOLS:
-            argv += ["-n", tool, subprocess.list2cmdline(cmds[tool])]
-        subprocess.run(argv, cwd=root, check=True, stdout=subprocess.DEVNULL)
-        results = json.load(open(report.name))["results"]
-    return {r["command"]: r["median"] * 1000.0 for r in results}
+def median_times(root, cmds, runs, rounds=5):
+    """Median wall time in ms of each tool. The runs are split into rounds of hyperfine
+    over all four tools in turn, so a slow spell of the machine falls on all of them."""
+    samples = {tool: [] for tool in TOOLS}
+    per_round = max(3, runs // rounds)
+    for _ in range(rounds):
+        with tempfile.NamedTemporaryFile(suffix=".json") as report:
+            argv = ["hyperfine", "-N", "--style", "none", "--warmup", "2", "--runs",
+                    str(per_round), "--output", "pipe", "--export-json", report.name]
+            for tool in TOOLS:
+                argv += ["-n", tool, subprocess.list2cmdline(cmds[tool])]
+            subprocess.run(argv, cwd=root, check=True, stdout=subprocess.DEVNULL)
+            for r in json.load(open(report.name))["results"]:
+                samples[r["command"]] += r["times"]
+    return {tool: statistics.median(times) * 1000.0 for tool, times in samples.items()}
 
 
 def peak_rss(argv, cwd):
