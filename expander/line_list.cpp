@@ -5,6 +5,7 @@
 #include <new>
 
 #include "common/dos_file.h"
+#include "common/memory_block.h"
 #include "common/run_error.h"
 #include "common/text_file.h"
 
@@ -17,24 +18,26 @@ char* Bytes(LineNode* node) { return reinterpret_cast<char*>(node + 1); }
 // Nodes come from large blocks, carved in 16-byte granules, and freed nodes wait on a list
 // per size for the next line of that size: the passes and every expanded call create and
 // free many short lines, and a line costs its bytes plus its links, not a heap block.
-// Sanitizer builds take each node from the heap, so that misuse of a node is seen.
+// Under AddressSanitizer, memory that is not a live node is poisoned, so misuse is seen.
 #if defined(__SANITIZE_ADDRESS__)
-#define LINE_NODES_FROM_HEAP 1
+#define LINE_NODES_POISONED 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-#define LINE_NODES_FROM_HEAP 1
+#define LINE_NODES_POISONED 1
 #endif
 #endif
 
-#ifdef LINE_NODES_FROM_HEAP
-void* TakeMemory(size_t length) {
-  return ::operator new(sizeof(LineNode) + length, std::nothrow);
-}
-void GiveMemory(LineNode* node) { ::operator delete(node); }
+#ifdef LINE_NODES_POISONED
+#include <sanitizer/asan_interface.h>
+#define POISON(address, size) ASAN_POISON_MEMORY_REGION((address), (size))
+#define UNPOISON(address, size) ASAN_UNPOISON_MEMORY_REGION((address), (size))
 #else
+#define POISON(address, size) ((void)(address), (void)(size))
+#define UNPOISON(address, size) ((void)(address), (void)(size))
+#endif
+
 constexpr size_t kGranule = 16;
 constexpr size_t kSizeClasses = (sizeof(LineNode) + Text::kMax + kGranule - 1) / kGranule + 1;
-constexpr size_t kBlockSize = 256 * 1024;
 
 struct FreeSlot {
   FreeSlot* next;
@@ -47,28 +50,33 @@ size_t SizeClass(size_t length) { return (sizeof(LineNode) + length + kGranule -
 
 void* TakeMemory(size_t length) {
   size_t size_class = SizeClass(length);
+  size_t bytes = size_class * kGranule;
   if (FreeSlot* slot = freeSlots[size_class]) {
+    UNPOISON(slot, sizeof(FreeSlot));
     freeSlots[size_class] = slot->next;
+    UNPOISON(slot, bytes);
     return slot;
   }
-  size_t bytes = size_class * kGranule;
   if (blockLeft < bytes) {
-    blockNext = static_cast<char*>(::operator new(kBlockSize, std::nothrow));
+    blockNext = static_cast<char*>(AllocateMemoryBlock());
     if (!blockNext) return nullptr;
-    blockLeft = kBlockSize;
+    blockLeft = kMemoryBlockSize;
+    POISON(blockNext, blockLeft);
   }
   void* memory = blockNext;
   blockNext += bytes;
   blockLeft -= bytes;
+  UNPOISON(memory, bytes);
   return memory;
 }
+
 void GiveMemory(LineNode* node) {
   size_t size_class = SizeClass(node->length);
   FreeSlot* slot = reinterpret_cast<FreeSlot*>(node);
   slot->next = freeSlots[size_class];
   freeSlots[size_class] = slot;
+  POISON(slot, size_class * kGranule);
 }
-#endif
 
 LineNode* NewNode(const Text& text) {
   void* memory = TakeMemory(text.size());
