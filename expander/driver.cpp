@@ -35,12 +35,55 @@ void SaveOutput(LineList* lines, const Text& name) {
 
 }  // namespace
 
+namespace {
+
+// A run's first two collections, by the repeated-call listing and before the first pass,
+// are of the same unchanged text: the first one's names answer the second at once.
+struct FirstCollection {
+  enum { kNotYet, kKept, kOver } stage = kNotYet;
+  uint64_t version = 0;  // Version of the text collected
+  LineList names;        // its call names
+  Text callText;         // state.callText and callName as the collection left them
+  Text callName;
+};
+FirstCollection first;
+
+// Answers the collection from the kept names when the text is unchanged.
+bool AnswerFromFirst(LineList* source, LineList* result) {
+  if (first.stage != FirstCollection::kKept) return false;
+  first.stage = FirstCollection::kOver;
+  bool same = first.version == Version(source);
+  if (same) {
+    uint16_t count = Count(&first.names);
+    for (uint32_t i = 0; i < count; ++i) Add(result, Get(&first.names, i));
+    state.callText = first.callText;
+    state.callName = first.callName;
+  }
+  Done(&first.names);
+  return same;
+}
+
+void KeepAsFirst(LineList* source, LineList* names) {
+  first.stage = FirstCollection::kKept;
+  first.version = Version(source);
+  Init(&first.names);
+  CopyFrom(&first.names, names);
+  first.callText = state.callText;
+  first.callName = state.callName;
+}
+
+}  // namespace
+
 void CollectCalls(LineList* source, LineList* result) {
+  if (AnswerFromFirst(source, result)) return;
+  bool keep = first.stage == FirstCollection::kNotYet && Count(result) == 0;
   uint16_t n = Count(source);
   for (uint32_t i = 0; i < n; ++i) {
     if (!LineHolds(source, i, '.')) continue;  // a call needs a "."; spares the copy
     if (!ParseCall(Get(source, i)).empty()) Add(result, state.callName);
   }
+  if (keep) KeepAsFirst(source, result);
+  else if (first.stage == FirstCollection::kNotYet) first.stage = FirstCollection::kOver;
 }
 
 void LoadInclude(const Text& file_name, LineList* list) {

@@ -1,6 +1,8 @@
 // The driver's pieces that stand alone: output names, call collection and include order.
 #include "expander/driver.h"
 
+#include "expander/expander_state.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -22,3 +24,52 @@ TEST(ChangeExtensionTest, OutputNames) {
   // The result keeps at most 255 bytes.
   EXPECT_EQ(ChangeExtension(Text(std::string(254, 'x')), Text("asm")).size(), 255u);
 }
+
+namespace {
+
+std::vector<std::string> Names(LineList* list) {
+  std::vector<std::string> names;
+  for (uint32_t i = 0; i < Count(list); ++i) names.push_back(Get(list, i).str());
+  return names;
+}
+
+// The first collections of a run may be answered from what was collected before; a text
+// that changed in between, or a list that already holds names, must still come out right.
+TEST(CollectCallsTest, RepeatedCollectionsFollowTheText) {
+  ResetExpanderState();
+  LineList text, a, b, c, d;
+  for (LineList* list : {&text, &a, &b, &c, &d}) Init(list);
+  Add(&text, Text("        Video.Print(a)"));
+  Add(&text, Text("nop"));
+  Add(&text, Text("x Mem.Get(1) ; note"));
+  CollectCalls(&text, &a);
+  EXPECT_EQ(Names(&a), (std::vector<std::string>{"Video.Print", "Mem.Get"}));
+  state.callText = Text("changed");
+  CollectCalls(&text, &b);
+  EXPECT_EQ(Names(&b), Names(&a));
+  EXPECT_EQ(state.callText.str(), "Mem.Get(1)");
+  EXPECT_EQ(state.callName.str(), "Mem.Get");
+
+  SetAt(&text, Text("Keyb.Wait"), 1);
+  Add(&c, Text("kept"));
+  CollectCalls(&text, &c);
+  EXPECT_EQ(Names(&c), (std::vector<std::string>{"kept", "Video.Print", "Keyb.Wait", "Mem.Get"}));
+  Delete(&text, 0);
+  CollectCalls(&text, &d);
+  EXPECT_EQ(Names(&d), (std::vector<std::string>{"Keyb.Wait", "Mem.Get"}));
+  for (LineList* list : {&text, &a, &b, &c, &d}) Done(list);
+}
+
+TEST(CollectCallsTest, ChangedTextBetweenTheFirstTwoCollections) {
+  ResetExpanderState();
+  LineList text, a, b;
+  for (LineList* list : {&text, &a, &b}) Init(list);
+  Add(&text, Text("A.B"));
+  CollectCalls(&text, &a);
+  SetAt(&text, Text("C.D"), 0);
+  CollectCalls(&text, &b);
+  EXPECT_EQ(Names(&b), (std::vector<std::string>{"C.D"}));
+  for (LineList* list : {&text, &a, &b}) Done(list);
+}
+
+}  // namespace

@@ -15,6 +15,10 @@ constexpr uint16_t kModule = 0x0101;
 
 char* Bytes(LineNode* node) { return reinterpret_cast<char*>(node + 1); }
 
+uint64_t changes = 0;  // every change of any list's lines takes the next stamp
+
+void Touch(LineList* list) { list->version = ++changes; }
+
 // Nodes come from large blocks, carved in 16-byte granules, and freed nodes wait on a list
 // per size for the next line of that size: the passes and every expanded call create and
 // free many short lines, and a line costs its bytes plus its links, not a heap block.
@@ -78,15 +82,29 @@ void GiveMemory(LineNode* node) {
   POISON(slot, size_class * kGranule);
 }
 
-LineNode* NewNode(const Text& text) {
-  void* memory = TakeMemory(text.size());
+LineNode* NewNode(const char* bytes, size_t length) {
+  void* memory = TakeMemory(length);
   if (!memory) RunErrorStop(kOutOfMemory, RUN_ERROR_SITE(kModule));
   LineNode* node = static_cast<LineNode*>(memory);
   node->next = nullptr;
   node->previous = nullptr;
-  node->length = static_cast<uint8_t>(text.size());
-  if (text.size()) std::memcpy(Bytes(node), text.data(), text.size());
+  node->length = static_cast<uint8_t>(length);
+  if (length) std::memcpy(Bytes(node), bytes, length);
   return node;
+}
+
+LineNode* NewNode(const Text& text) { return NewNode(text.data(), text.size()); }
+
+// Appends a line given as bytes. REQUIRES: length <= 255.
+void AddBytes(LineList* list, const char* bytes, size_t length) {
+  if (list->lineCount >= LineList::kMaxLines) RunErrorStop(kOutOfMemory, RUN_ERROR_SITE(kModule));
+  LineNode* node = NewNode(bytes, length);
+  node->previous = list->tail;
+  if (list->tail) list->tail->next = node;
+  if (!list->head) list->head = node;
+  list->tail = node;
+  ++list->lineCount;
+  Touch(list);
 }
 
 void FreeNode(LineNode* node) { GiveMemory(node); }
@@ -106,6 +124,7 @@ void MakeEmpty(LineList* list) {
   list->lineCount = 0;
   list->cursor = nullptr;
   list->cursorIndex = 0;
+  Touch(list);
 }
 
 // The node at a valid index, walked to from the nearest of head, tail and cursor.
@@ -153,15 +172,9 @@ void Done(LineList* list) {
 
 uint16_t Count(const LineList* list) { return list->lineCount; }
 
-void Add(LineList* list, const Text& text) {
-  if (list->lineCount >= LineList::kMaxLines) RunErrorStop(kOutOfMemory, RUN_ERROR_SITE(kModule));
-  LineNode* node = NewNode(text);
-  node->previous = list->tail;
-  if (list->tail) list->tail->next = node;
-  if (!list->head) list->head = node;
-  list->tail = node;
-  ++list->lineCount;
-}
+uint64_t Version(const LineList* list) { return list->version; }
+
+void Add(LineList* list, const Text& text) { AddBytes(list, text.data(), text.size()); }
 
 Text Get(LineList* list, uint32_t index) {
   if (index >= list->lineCount) return Text();
@@ -184,6 +197,7 @@ bool LineHolds(LineList* list, uint32_t index, char c) {
 void SetAt(LineList* list, const Text& text, uint32_t index) {
   if (index >= list->lineCount) return;
   LineNode* old = NodeAt(list, index);
+  Touch(list);
   if (old->length == text.size()) {
     if (text.size()) std::memcpy(Bytes(old), text.data(), text.size());
     return;
@@ -211,6 +225,7 @@ void Delete(LineList* list, uint32_t index) {
   }
   FreeNode(node);
   --list->lineCount;
+  Touch(list);
 }
 
 void Clear(LineList* list) {
@@ -222,7 +237,7 @@ void CopyFrom(LineList* destination, LineList* source) {
   if (destination == source) return;
   Clear(destination);
   for (LineNode* node = source->head; node; node = node->next)
-    Add(destination, Text(Bytes(node), node->length));
+    AddBytes(destination, Bytes(node), node->length);
 }
 
 void TakeFrom(LineList* destination, LineList* source) {
@@ -231,6 +246,7 @@ void TakeFrom(LineList* destination, LineList* source) {
   destination->head = source->head;
   destination->tail = source->tail;
   destination->lineCount = source->lineCount;
+  Touch(destination);
   MakeEmpty(source);
 }
 
@@ -245,7 +261,8 @@ bool Equals(LineList* a, LineList* b) {
 void LoadFromFile(LineList* list, std::string_view file_name) {
   DosFile file;
   DosOpenRead(file_name, &file);
-  while (!TextEnded(&file)) Add(list, ReadTextLine(&file));
+  char line[Text::kMax];
+  while (!TextEnded(&file)) AddBytes(list, line, ReadTextLineInto(&file, line));
   DosClose(&file);
 }
 

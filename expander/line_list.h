@@ -27,6 +27,8 @@ struct LineList {
   // Where the last indexed walk ended, so that a walk in index order is constant per step.
   LineNode* cursor;
   uint16_t cursorIndex;
+  // Stamp of the lines' latest change, unique over all lists of the run (see Version).
+  uint64_t version;
 };
 
 // Makes the list empty without freeing (a fresh list); name is not changed.
@@ -54,6 +56,9 @@ void CopyFrom(LineList* destination, LineList* source);
 // Clears destination and moves every line of source into it, leaving source empty;
 // what CopyFrom then Clear of the source would leave, without copying a line.
 void TakeFrom(LineList* destination, LineList* source);
+// A stamp that every change of the lines renews and that no other state of any list
+// shares: equal stamps mean the same list with the same lines.
+uint64_t Version(const LineList* list);
 // Same count and the same lines byte for byte; names are not compared.
 bool Equals(LineList* a, LineList* b);
 // Appends every line of the named text file; a failure is the run-time error stop.
