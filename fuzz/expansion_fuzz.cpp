@@ -43,6 +43,7 @@
 #include "expander/line_list.h"
 #include "expander/macro_library.h"
 #include "expander/repeated_calls.h"
+#include "fuzz/work_directory.h"
 
 namespace {
 
@@ -58,43 +59,11 @@ const char kOutputName[] = "main.asm";
 const char kTraceName[] = "temp.txt";
 const char kExeDir[] = "bin";
 
-std::string workDir;
-
 struct InputFile {
   Bytes name;  // relative to workDir
   Bytes bytes;
 };
 
-void Check(bool ok, const char* what) {
-  if (ok) return;
-  std::fprintf(stderr, "expansion_fuzz: %s\n", what);
-  std::abort();
-}
-
-std::string startDir;  // where libFuzzer reads its corpus and writes its artifacts
-
-// Each input runs in the work directory; libFuzzer's own files stay where it started.
-void EnterWorkDirectory() {
-  Check(chdir(workDir.c_str()) == 0, "cannot enter the work directory");
-}
-void LeaveWorkDirectory() {
-  Check(chdir(startDir.c_str()) == 0, "cannot go back to the start directory");
-}
-
-// A crash is written out while the work directory is current, so unless the command line
-// says where artifacts go, they go to the start directory.
-void KeepArtifactsHere(int* argc, char*** argv) {
-  for (int i = 1; i < *argc; ++i)
-    if (std::strncmp((*argv)[i], "-artifact_prefix=", 17) == 0) return;
-  static std::vector<char*> args;
-  static std::string prefix;
-  prefix = "-artifact_prefix=" + startDir + "/";
-  args.assign(*argv, *argv + *argc);
-  args.insert(args.begin() + 1, prefix.data());
-  args.push_back(nullptr);
-  *argc = static_cast<int>(args.size()) - 1;
-  *argv = args.data();
-}
 
 Bytes Sanitized(Bytes s) {
   for (char& c : s)
@@ -359,12 +328,7 @@ int RunInWorker() {
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   char pattern[] = "/tmp/quenor_expansion_fuzz.XXXXXX";
-  Check(mkdtemp(pattern) != nullptr, "cannot make the work directory");
-  workDir = pattern;
-  char here[4096];
-  Check(getcwd(here, sizeof here) != nullptr, "cannot read the current directory");
-  startDir = here;
-  KeepArtifactsHere(argc, argv);
+  MakeWorkDirectory("expansion_fuzz", pattern, argc, argv);
   EnterWorkDirectory();
   Check(mkdir(kExeDir, 0755) == 0, "cannot make the program directory");
   CommandLineSet(kSourceName, workDir + "/" + kExeDir + "/brismond");

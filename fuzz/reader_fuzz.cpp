@@ -23,6 +23,7 @@
 #include "common/dos_search.h"
 #include "common/text_file.h"
 #include "ilbgen/ilb_library.h"
+#include "fuzz/work_directory.h"
 
 namespace {
 
@@ -37,38 +38,6 @@ const char kTableName[] = "debug.dat";
 const char kLibraryName[] = "test.ilb";
 const char kSpriteDir[] = "s";
 
-std::string workDir;
-
-void Check(bool ok, const char* what) {
-  if (ok) return;
-  std::fprintf(stderr, "reader_fuzz: %s\n", what);
-  std::abort();
-}
-
-std::string startDir;  // where libFuzzer reads its corpus and writes its artifacts
-
-// Each input runs in the work directory; libFuzzer's own files stay where it started.
-void EnterWorkDirectory() {
-  Check(chdir(workDir.c_str()) == 0, "cannot enter the work directory");
-}
-void LeaveWorkDirectory() {
-  Check(chdir(startDir.c_str()) == 0, "cannot go back to the start directory");
-}
-
-// A crash is written out while the work directory is current, so unless the command line
-// says where artifacts go, they go to the start directory.
-void KeepArtifactsHere(int* argc, char*** argv) {
-  for (int i = 1; i < *argc; ++i)
-    if (std::strncmp((*argv)[i], "-artifact_prefix=", 17) == 0) return;
-  static std::vector<char*> args;
-  static std::string prefix;
-  prefix = "-artifact_prefix=" + startDir + "/";
-  args.assign(*argv, *argv + *argc);
-  args.insert(args.begin() + 1, prefix.data());
-  args.push_back(nullptr);
-  *argc = static_cast<int>(args.size()) - 1;
-  *argv = args.data();
-}
 
 void WriteFile(const std::string& name, const Bytes& bytes) {
   int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -299,12 +268,7 @@ void RemoveWorkDirectory() {
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   char pattern[] = "/tmp/quenor_reader_fuzz.XXXXXX";
-  Check(mkdtemp(pattern) != nullptr, "cannot make the work directory");
-  workDir = pattern;
-  char here[4096];
-  Check(getcwd(here, sizeof here) != nullptr, "cannot read the current directory");
-  startDir = here;
-  KeepArtifactsHere(argc, argv);
+  MakeWorkDirectory("reader_fuzz", pattern, argc, argv);
   EnterWorkDirectory();
   ConsoleOpen(kConsoleStdout);
   LeaveWorkDirectory();
