@@ -3,6 +3,8 @@
 #include "expander/call_binding.h"
 
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "expander/expander_state.h"
 
@@ -83,21 +85,37 @@ void SplitArguments(const Text& text, LineList* list) {
   }
 }
 
+namespace {
+
+// The default list of a header line (its key/value entries), split once per distinct
+// header of the run: a macro used on many lines binds without splitting its header again.
+const std::vector<Text>& DefaultsOf(const Text& header) {
+  static std::unordered_map<std::string, std::vector<Text>> split_headers;
+  auto [it, inserted] = split_headers.try_emplace(header.str());
+  if (inserted) {
+    LineList defaults;
+    Init(&defaults);
+    SplitArguments(CallArguments(header), &defaults);
+    for (uint32_t i = 0; i < Count(&defaults); ++i) it->second.push_back(Get(&defaults, i));
+    Done(&defaults);
+  }
+  return it->second;
+}
+
+}  // namespace
+
 void BindParameters() {
   LineList* bound = &state.boundParams;
   Clear(bound);
   SplitArguments(state.argumentText, bound);
 
-  LineList defaults;
-  Init(&defaults);
-  SplitArguments(CallArguments(state.macroBody.name), &defaults);
+  const std::vector<Text>& defaults = DefaultsOf(state.macroBody.name);
   uint32_t a = Count(bound);
-  uint32_t b = Count(&defaults);
+  uint32_t b = static_cast<uint32_t>(defaults.size());
   // Positions the call does not give take the default pairs whole.
-  for (uint32_t i = a; i < b; ++i) Add(bound, Get(&defaults, i));
+  for (uint32_t i = a; i < b; ++i) Add(bound, defaults[i]);
   // Given but empty values take the default of their position.
   for (uint32_t k = 1; k < b; k += 2) {
-    if (Get(bound, k).empty()) SetAt(bound, Get(&defaults, k), k);
+    if (Get(bound, k).empty()) SetAt(bound, defaults[k], k);
   }
-  Done(&defaults);
 }
