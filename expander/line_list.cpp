@@ -1,4 +1,4 @@
-// LineList: a doubly linked chain of heap nodes, each holding its line's bytes behind it.
+// LineList: a doubly linked chain of pooled nodes, each holding its line's bytes behind it.
 // A remembered cursor makes Get(i), Get(i+1), ... constant time per step.
 #include "expander/line_list.h"
 
