@@ -10,21 +10,17 @@
 #include <string>
 
 #include "common/run_error.h"
+#include "common/scratch_dir_for_tests.h"
 
 namespace {
 
 class DosFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/quenor-dos-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::system(("rm -rf " + dir_).c_str()); }
   void Touch(const std::string& name, const std::string& bytes = "x") {
     std::ofstream(dir_ + "/" + name, std::ios::binary) << bytes;
   }
-  std::string dir_;
+  ScratchDir scratch_;
+  const std::string dir_ = scratch_.path;
 };
 
 TEST_F(DosFileTest, NameRule) {

@@ -1,6 +1,7 @@
 // Tests of the DOS directory search: wildcard matching, the order of found names, and the
 // listing of a real directory (regular files only, hidden ones included, directory part kept).
 #include "common/dos_search.h"
+#include "common/scratch_dir_for_tests.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -106,15 +107,6 @@ TEST(DosNameBeforeTest, FoldsCaseThenBreaksTiesByBytes) {
 // A scratch directory for the listing tests, removed afterwards.
 class DosFindFilesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/quenor-search-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
   void Touch(const std::string& name) {
     std::filesystem::path p(dir_ + "/" + name);
     std::filesystem::create_directories(p.parent_path());
@@ -122,7 +114,8 @@ class DosFindFilesTest : public ::testing::Test {
   }
   void MakeDir(const std::string& name) { std::filesystem::create_directories(dir_ + "/" + name); }
 
-  std::string dir_;
+  ScratchDir scratch_;
+  const std::string dir_ = scratch_.path;
 };
 
 TEST_F(DosFindFilesTest, RegularFilesInNameOrderWithTheDirectoryPartInFront) {

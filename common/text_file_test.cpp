@@ -1,6 +1,7 @@
 // The text-line rules: CR ends a line, one LF after CR belongs to it, Ctrl-Z ends the text,
 // lines are cut at 255 with the rest skipped, and lines are written with CR LF.
 #include "common/text_file.h"
+#include "common/scratch_dir_for_tests.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -15,13 +16,6 @@ namespace {
 
 class TextFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/quenor-text-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::system(("rm -rf " + dir_).c_str()); }
-
   std::vector<std::string> ReadLines(const std::string& bytes) {
     std::string path = dir_ + "/in.txt";
     std::ofstream(path, std::ios::binary) << bytes;
@@ -36,7 +30,8 @@ class TextFileTest : public ::testing::Test {
     return lines;
   }
 
-  std::string dir_;
+  ScratchDir scratch_;
+  const std::string dir_ = scratch_.path;
 };
 
 struct ReadCase {

@@ -1,6 +1,7 @@
 // Tests of body expansion: reference syntax, substitution and its messages, local labels,
 // the replacement bound, and whole calls expanded from a library in a temporary directory.
 #include "expander/body_expansion.h"
+#include "common/scratch_dir_for_tests.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -59,9 +60,6 @@ class BodyExpansionTest : public ::testing::Test {
     ForgetMacroLibraries();
     Init(&params_);
     Init(&out_);
-    char pattern[] = "/tmp/body_expansion_test.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
     std::ofstream(dir_ + "/Video.mac", std::ios::binary) << kVideoMac;
     CommandLineSet(dir_ + "/MAIN.SRC", "/nonexistent/bin/brismond");
   }
@@ -71,7 +69,6 @@ class BodyExpansionTest : public ::testing::Test {
     Done(&state.boundParams);
     Done(&state.macroBody);
     ForgetMacroLibraries();
-    std::filesystem::remove_all(dir_);
   }
 
   // Runs SubstituteLine on line with the bindings, returning what the console showed.
@@ -93,7 +90,8 @@ class BodyExpansionTest : public ::testing::Test {
     return testing::internal::GetCapturedStdout();
   }
 
-  std::string dir_;
+  ScratchDir scratch_;
+  const std::string dir_ = scratch_.path;
   LineList params_{};
   LineList out_{};
 };

@@ -1,6 +1,7 @@
 // LineList: index rules, deletion at every position, copies and comparison, and the
 // reading and writing of text files.
 #include "expander/line_list.h"
+#include "common/scratch_dir_for_tests.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -183,23 +184,14 @@ TEST_F(LineListTest, TheLine65536IsTheOutOfMemoryStop) {
 
 class LineListFileTest : public LineListTest {
  protected:
-  void SetUp() override {
-    LineListTest::SetUp();
-    char pattern[] = "/tmp/quenor-list-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    LineListTest::TearDown();
-    std::system(("rm -rf " + dir_).c_str());
-  }
   std::string Slurp(const std::string& name) {
     std::ifstream in(dir_ + "/" + name, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
   }
-  std::string dir_;
+  ScratchDir scratch_;
+  const std::string dir_ = scratch_.path;
 };
 
 TEST_F(LineListFileTest, LoadAppendsAndSaveWritesCrLf) {

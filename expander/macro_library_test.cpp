@@ -1,6 +1,7 @@
 // Tests of the macro library lookup on small .mac files in a temporary directory: the
 // definition scan, the order of the two places, and the reading of each library once.
 #include "expander/macro_library.h"
+#include "common/scratch_dir_for_tests.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -39,16 +40,12 @@ class MacroLibraryTest : public ::testing::Test {
   void SetUp() override {
     ResetExpanderState();
     ForgetMacroLibraries();
-    char pattern[] = "/tmp/macro_library_test.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
   }
   void TearDown() override {
     Done(&body_);
     Done(&state.macroBody);
     Done(&state.boundParams);
     ForgetMacroLibraries();
-    std::filesystem::remove_all(dir_);
   }
 
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
@@ -74,7 +71,8 @@ class MacroLibraryTest : public ::testing::Test {
     return FindMacro();
   }
 
-  std::string dir_;
+  ScratchDir scratch_;
+  const std::string dir_ = scratch_.path;
   LineList body_{};
 };
 

@@ -1,6 +1,7 @@
 // Tests of the repeated-call listing: what it leaves in temp.txt and in its list, checked
 // on worked examples and against a step-by-step listing that rewrites the file per search.
 #include "expander/repeated_calls.h"
+#include "common/scratch_dir_for_tests.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -65,9 +66,6 @@ class RepeatedCallsTest : public ::testing::Test {
   void SetUp() override {
     ResetExpanderState();
     old_dir_ = std::filesystem::current_path();
-    char pattern[] = "/tmp/quenor-listing-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
     std::filesystem::current_path(dir_);
     Init(&source_);
     Init(&result_);
@@ -76,8 +74,6 @@ class RepeatedCallsTest : public ::testing::Test {
     Done(&source_);
     Done(&result_);
     std::filesystem::current_path(old_dir_);
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
   }
 
   void SetSource(const std::vector<std::string>& lines) {
@@ -99,7 +95,8 @@ class RepeatedCallsTest : public ::testing::Test {
   static void RemoveTrace() { std::filesystem::remove(kTrace); }
 
   std::filesystem::path old_dir_;
-  std::string dir_;
+  ScratchDir scratch_;
+  const std::string dir_ = scratch_.path;
   LineList source_;
   LineList result_;
 };

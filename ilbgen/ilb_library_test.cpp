@@ -1,6 +1,7 @@
 // Tests of the ILB library operations: the count byte and offset table built from the
 // gathered sizes, and gathering and writing real files, the 16 KB limit included.
 #include "ilbgen/ilb_library.h"
+#include "common/scratch_dir_for_tests.h"
 
 #include <gtest/gtest.h>
 
@@ -56,15 +57,6 @@ TEST(BuildIndexTest, FullTableCarriesIntoTheHighByte) {
 class IlbFilesTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { ConsoleOpen(kConsoleStdout); }
-  void SetUp() override {
-    char pattern[] = "/tmp/quenor-ilb-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
   std::string Put(const std::string& name, const std::string& bytes) {
     std::string path = dir_ + "/" + name;
     std::ofstream(path, std::ios::binary) << bytes;
@@ -76,7 +68,8 @@ class IlbFilesTest : public ::testing::Test {
     s << in.rdbuf();
     return s.str();
   }
-  std::string dir_;
+  ScratchDir scratch_;
+  const std::string dir_ = scratch_.path;
 };
 
 TEST_F(IlbFilesTest, GatherThenWrite) {
