@@ -203,10 +203,6 @@ size_t DosRead(DosFile* file, void* buffer, size_t n) {
   return got;
 }
 
-int DosPeekByte(DosFile* file) { return DosFill(file) ? file->buffer[file->begin] : -1; }
-
-int DosGetByte(DosFile* file) { return DosFill(file) ? file->buffer[file->begin++] : -1; }
-
 void DosWrite(DosFile* file, const void* data, size_t n) {
   const unsigned char* in = static_cast<const unsigned char*>(data);
   while (n > 0) {

@@ -38,10 +38,6 @@ void DosCreate(std::string_view name, DosFile* file);
 
 // Reads up to n bytes; returns how many were read, 0 only at the end of the file.
 size_t DosRead(DosFile* file, void* buffer, size_t n);
-// The next byte without taking it, or -1 at the end of the file.
-int DosPeekByte(DosFile* file);
-// Takes the next byte, or returns -1 at the end of the file.
-int DosGetByte(DosFile* file);
 // Writes n bytes (buffered); a failure is the run-time error stop (101 for a short write).
 void DosWrite(DosFile* file, const void* data, size_t n);
 // Writes out pending bytes and closes the handle; a failure is the run-time error stop.

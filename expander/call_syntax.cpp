@@ -28,23 +28,10 @@ size_t WorkingCopy(const Text& line, char* work, const char** copy) {
     *copy = bytes + first;
     return stop - first;
   }
-  size_t length = 0;
-  bool cleaned_any = false;  // CleanLine has kept a byte: later blanks are not leading
-  bool outside_quotes = true;
-  bool in_parentheses = false;
-  for (size_t i = 0; i < n; ++i) {
-    char c = bytes[i];
-    if (static_cast<unsigned char>(c) < 0x20) continue;
-    if (c == ' ' && !cleaned_any) continue;
-    cleaned_any = true;
-    if (c == ';') break;
-    if (c == '"') outside_quotes = !outside_quotes;
-    if (c == '(') in_parentheses = true;
-    if (c == ')') in_parentheses = false;
-    if (in_parentheses || outside_quotes) work[length++] = c;
-  }
+  Text full = SquashLine(StripComment(CleanLine(line)));
+  std::memcpy(work, full.data(), full.size());
   *copy = work;
-  return length;
+  return full.size();
 }
 
 }  // namespace
