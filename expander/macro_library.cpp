@@ -58,8 +58,10 @@ void IndexDefinitions(Library* library) {
   }
 }
 
-// Reads the file line by line as the scan would; open, read and close failures stop the run.
+// Reads the file line by line as the scan would, once; open, read and close failures stop
+// the run.
 void LoadLibrary(const Text& path, Library* library) {
+  if (library->loaded) return;
   DosFile file;
   DosOpenRead(path.view(), &file);
   library->start.assign(1, 0);
@@ -75,7 +77,7 @@ void LoadLibrary(const Text& path, Library* library) {
 
 Library* LoadedLibrary(const Text& path) {
   Library* library = &libraries[path.str()];
-  if (!library->loaded) LoadLibrary(path, library);
+  LoadLibrary(path, library);
   return library;
 }
 
@@ -104,7 +106,7 @@ bool LookUpIn(const Text& path, bool* decided) {
   *decided = library->exists;
   if (!library->exists) return false;
   Init(&state.macroBody);
-  if (!library->loaded) LoadLibrary(path, library);
+  LoadLibrary(path, library);
   if (ReadDefinitionFrom(library, state.methodName, &state.macroBody)) return true;
   Done(&state.macroBody);
   return false;
