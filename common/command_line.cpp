@@ -1,26 +1,21 @@
 // The DOS command tail rebuilt from argv: words joined by blanks, split at bytes 0..0x20.
-// Argument 0 is the running executable's absolute path.
+// Argument 0 is the running executable's absolute path; every argument is kept whole.
 #include "common/command_line.h"
 
 #include <unistd.h>
 
 #include <string>
-#include <vector>
 
-namespace {
-
-std::vector<Text> arguments(1);
-
-}  // namespace
+#include "common/common_state.h"
 
 void CommandLineSet(std::string_view tail, std::string_view exe_path) {
-  arguments.assign(1, Text(exe_path));
+  common.arguments.assign(1, std::string(exe_path));
   size_t i = 0;
   while (i < tail.size()) {
     while (i < tail.size() && static_cast<unsigned char>(tail[i]) <= 0x20) ++i;
     size_t start = i;
     while (i < tail.size() && static_cast<unsigned char>(tail[i]) > 0x20) ++i;
-    if (i > start) arguments.push_back(Text(tail.substr(start, i - start)));
+    if (i > start) common.arguments.emplace_back(tail.substr(start, i - start));
   }
 }
 
@@ -37,9 +32,8 @@ void CommandLineInit(int argc, char** argv) {
   CommandLineSet(tail, exe_path);
 }
 
-size_t ArgCount() { return arguments.size() - 1; }
+size_t ArgCount() { return common.arguments.empty() ? 0 : common.arguments.size() - 1; }
 
-const Text& Arg(size_t n) {
-  static const Text kNone;
-  return n < arguments.size() ? arguments[n] : kNone;
+std::string_view Arg(size_t n) {
+  return n < common.arguments.size() ? std::string_view(common.arguments[n]) : std::string_view();
 }

@@ -6,16 +6,15 @@
 #include <cstddef>
 #include <string_view>
 
-#include "common/text.h"
-
 // REQUIRES: called once at start, before ArgCount or Arg.
 void CommandLineInit(int argc, char** argv);
 // Builds the arguments from a command tail directly (tests); argument 0 is exe_path.
 void CommandLineSet(std::string_view tail, std::string_view exe_path);
 // Number of arguments after argument 0.
 size_t ArgCount();
-// Argument n; 0 is the running program's absolute path; beyond the count, empty.
-// The reference stays valid until the arguments are set again.
-const Text& Arg(size_t n);
+// Argument n, whole (a name is never cut: one longer than a DOS name opens nothing);
+// 0 is the running program's absolute path; beyond the count, empty.
+// The view stays valid until the arguments are set again.
+std::string_view Arg(size_t n);
 
 #endif  // COMMON_COMMAND_LINE_H_

@@ -3,17 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 TEST(CommandLineTest, SplitsAtEveryByteUpToBlank) {
   CommandLineSet(std::string_view(" a.src\tb\x01" "c  d\x1F" "e\0f", 17), "/usr/bin/brismond");
   ASSERT_EQ(ArgCount(), 6u);
-  EXPECT_EQ(Arg(0), Text("/usr/bin/brismond"));
-  EXPECT_EQ(Arg(1), Text("a.src"));
-  EXPECT_EQ(Arg(2), Text("b"));
-  EXPECT_EQ(Arg(3), Text("c"));
-  EXPECT_EQ(Arg(4), Text("d"));
-  EXPECT_EQ(Arg(5), Text("e"));
-  EXPECT_EQ(Arg(6), Text("f"));
-  EXPECT_EQ(Arg(7), Text());
+  EXPECT_EQ(Arg(0), "/usr/bin/brismond");
+  EXPECT_EQ(Arg(1), "a.src");
+  EXPECT_EQ(Arg(2), "b");
+  EXPECT_EQ(Arg(3), "c");
+  EXPECT_EQ(Arg(4), "d");
+  EXPECT_EQ(Arg(5), "e");
+  EXPECT_EQ(Arg(6), "f");
+  EXPECT_EQ(Arg(7), "");
 }
 
 TEST(CommandLineTest, WordsOfArgvAreJoinedAndSplitAgain) {
@@ -23,14 +25,21 @@ TEST(CommandLineTest, WordsOfArgvAreJoinedAndSplitAgain) {
   char* argv[] = {prog, one, two, nullptr};
   CommandLineInit(3, argv);
   ASSERT_EQ(ArgCount(), 3u);
-  EXPECT_EQ(Arg(1), Text("two"));
-  EXPECT_EQ(Arg(2), Text("words"));
-  EXPECT_EQ(Arg(3), Text("Case"));
+  EXPECT_EQ(Arg(1), "two");
+  EXPECT_EQ(Arg(2), "words");
+  EXPECT_EQ(Arg(3), "Case");
   EXPECT_EQ(Arg(0)[0], '/');  // the executable's absolute path, not what was typed
 }
 
 TEST(CommandLineTest, EmptyTailHasNoArguments) {
   CommandLineSet("  \t ", "/x");
   EXPECT_EQ(ArgCount(), 0u);
-  EXPECT_EQ(Arg(1), Text());
+  EXPECT_EQ(Arg(1), "");
+}
+
+TEST(CommandLineTest, ArgumentsAreKeptWhole) {
+  std::string long_name(300, 'n');
+  CommandLineSet("a " + long_name, "/x");
+  ASSERT_EQ(ArgCount(), 2u);
+  EXPECT_EQ(Arg(2), long_name);  // never cut to the name of another file
 }

@@ -1,20 +1,19 @@
-// The console and the break. brismond's console is the terminal (/dev/tty) so it cannot be
-// redirected; without a terminal, and for ilbgen, it is standard output.
+// The console on standard output: CP866 bytes as they are for a file or a pipe, converted
+// to UTF-8 for a terminal whose locale is UTF-8, the screen cleared only on a real terminal.
 #include "common/console.h"
 
-#include <fcntl.h>
 #include <langinfo.h>
-#include <signal.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "common/common_state.h"
 #include "common/dos_file.h"
-#include "common/run_error.h"
+#include "common/program_end.h"
 
 namespace {
 
@@ -40,12 +39,6 @@ constexpr uint16_t kCp866[128] = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x2116, 0x00A4, 0x25A0, 0x00A0,
 };
 
-int consoleFd = 1;
-bool onTerminal = false;  // the console is a terminal: clear the screen, flush input
-bool showUtf8 = false;    // that terminal's locale is UTF-8: show CP866 legibly
-std::string pending;
-volatile sig_atomic_t breakPending = 0;
-
 void AppendUtf8(std::string* out, unsigned char c) {
   if (c < 0x80) {
     *out += static_cast<char>(c);
@@ -67,11 +60,14 @@ bool LocaleIsUtf8() {
   return codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
 }
 
-// Writes all bytes to the console; returns 0 or the errno of the failure.
+// Writes all bytes to standard output; returns 0 or the errno of the failure.
 int WriteConsole(const char* data, size_t n) {
   while (n > 0) {
-    ssize_t w = write(consoleFd, data, n);
-    if (w < 0 && errno == EINTR) continue;
+    ssize_t w = write(1, data, n);
+    if (w < 0 && errno == EINTR) {
+      CheckBreak();
+      continue;
+    }
     if (w < 0) return errno;
     if (w == 0) return EIO;
     data += w;
@@ -80,79 +76,50 @@ int WriteConsole(const char* data, size_t n) {
   return 0;
 }
 
-void EndAtOnce(int) {
-  DosWriteOutPending();
-  _exit(255);
+// What is pending is written before any end; never inside a signal handler.
+void FlushAtEnd(bool in_signal) {
+  if (!in_signal) ConsoleFlush();
 }
 
-void NoteBreak(int) { breakPending = 1; }
-
-void Install(void (*handler)(int)) {
-  struct sigaction action;
-  std::memset(&action, 0, sizeof action);
-  action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;  // no restart: a blocked read returns and notices the break
-  sigaction(SIGINT, &action, nullptr);
-  signal(SIGPIPE, SIG_IGN);  // a closed pipe is a write error, not a silent death
+bool TermAllowsClear() {
+  const char* term = std::getenv("TERM");
+  return term && *term && std::strcmp(term, "dumb") != 0;
 }
 
 }  // namespace
 
-void ConsoleOpen(ConsoleKind kind) {
-  consoleFd = 1;
-  if (kind == kConsoleTerminal) {
-    int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) fd = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    if (fd >= 0) consoleFd = fd;
-  }
-  onTerminal = isatty(consoleFd) == 1;
-  showUtf8 = onTerminal && LocaleIsUtf8();
-  RunErrorAtStop(ConsoleFlush);
+void ConsoleOpen() {
+  common.consoleOnTerminal = isatty(1) == 1;
+  common.consoleShowsUtf8 = common.consoleOnTerminal && LocaleIsUtf8();
+  AtProgramEnd(FlushAtEnd);
 }
 
 void ConsoleClearScreen() {
-  if (!onTerminal) return;
-  pending += "\x1b[H\x1b[2J";
+  if (!common.consoleOnTerminal || !TermAllowsClear()) return;
+  common.consolePending += "\x1b[H\x1b[2J";
   ConsoleFlush();
 }
 
 void ConsoleWrite(std::string_view piece) {
   CheckBreak();
-  if (!showUtf8) {
-    pending.append(piece);
+  if (!common.consoleShowsUtf8) {
+    common.consolePending.append(piece);
     return;
   }
-  for (char c : piece) AppendUtf8(&pending, static_cast<unsigned char>(c));
+  for (char c : piece) AppendUtf8(&common.consolePending, static_cast<unsigned char>(c));
 }
 
 void ConsoleLine(std::string_view first, std::string_view second) {
   ConsoleWrite(first);
   ConsoleWrite(second);
-  pending += "\r\n";
+  common.consolePending += "\r\n";
   ConsoleFlush();
 }
 
 void ConsoleFlush() {
-  if (pending.empty()) return;
+  if (common.consolePending.empty()) return;
   std::string out;
-  out.swap(pending);  // a failure below stops the program; the stop must not retry it
+  out.swap(common.consolePending);  // a failure below stops the program; the stop must not retry it
   int err = WriteConsole(out.data(), out.size());
   if (err) RunErrorStop(DosErrorFromErrno(err, nullptr), RUN_ERROR_SITE(kModule));
-}
-
-void BreakEndsAtOnce() { Install(EndAtOnce); }
-
-void BreakNoticedLater() { Install(NoteBreak); }
-
-void CheckBreak() {
-  if (!breakPending) return;
-  breakPending = 0;
-  if (onTerminal) tcflush(consoleFd, TCIFLUSH);
-  pending += "^C\r\n";
-  std::string out;
-  out.swap(pending);
-  WriteConsole(out.data(), out.size());
-  DosWriteOutPending();
-  _exit(255);
 }

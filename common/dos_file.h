@@ -1,11 +1,12 @@
-// The one door to the operating system's files: DOS names, buffered handles, DOS errors.
-// Nothing above common/ opens, reads or writes a file except through these functions.
+// The one door to the operating system's files: DOS names, buffered handles, products
+// replaced whole, and every failure turned into the run-time error stop with its DOS number.
 #ifndef COMMON_DOS_FILE_H_
 #define COMMON_DOS_FILE_H_
 
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // A buffered file handle. Standard input and output are handles too (empty name).
 struct DosFile {
@@ -16,11 +17,14 @@ struct DosFile {
   size_t begin = 0;  // reading: next byte to hand out
   size_t end = 0;    // reading: bytes in buffer; writing: bytes pending
   bool at_eof = false;
-  // Text reading: where the first Ctrl-Z at or after begin stands in the buffer (end when
-  // none); kNotScanned after each refill.
-  static constexpr size_t kNotScanned = static_cast<size_t>(-1);
-  size_t ctrl_z = kNotScanned;
+  int slot = -1;           // writing: its place among the files being written
+  bool replacing = false;  // a product written to a new file, renamed over path at the close
+  std::string path;  // the name as opened (DOS name resolved)
 };
+
+// The longest DOS name: a longer one (up to its first NUL) is a path that does not exist,
+// never a shorter name of another file.
+constexpr size_t kDosNameMax = 255;
 
 // The path a DOS name stands for: cut at its first NUL, "\" read as "/", and each part
 // that does not exist as written replaced by the one entry of its directory that matches
@@ -28,28 +32,40 @@ struct DosFile {
 std::string DosPath(std::string_view name);
 
 // Opens name for reading only. Returns 0, or the DOS error number without stopping.
-// A directory cannot be opened (error 5). An empty name is standard input.
+// A directory cannot be opened (error 5); a name longer than kDosNameMax is error 3.
+// An empty name is standard input, one stream for the whole run: what one reading left
+// unread is where the next one starts, and a reading that has ended leaves none.
 int DosTryOpenRead(std::string_view name, DosFile* file);
 // As DosTryOpenRead, but a failure is the run-time error stop.
 void DosOpenRead(std::string_view name, DosFile* file);
-// Creates or truncates name for writing; a failure is the run-time error stop.
-// An empty name is standard output.
+// As DosOpenRead for a path built from a directory listing: opened whole, however long.
+void DosOpenFound(std::string_view path, DosFile* file);
+// True when name can be opened for reading (the probe closes it again).
+bool DosCanOpenRead(std::string_view name);
+
+// Creates name for writing; a failure is the run-time error stop, at the create as on DOS
+// (a directory 5, a missing directory 3, an existing file that cannot be written 5).
+// An empty name is standard output. A product is written to a new file beside it that
+// DosClose renames over the name; every end before that removes the new file and leaves
+// the old product as it was. Written in place instead: a name that is or leads to a device
+// or FIFO, and an existing file in a directory that refuses new files.
 void DosCreate(std::string_view name, DosFile* file);
 
 // Reads up to n bytes; returns how many were read, 0 only at the end of the file.
 size_t DosRead(DosFile* file, void* buffer, size_t n);
-// Writes n bytes (buffered); a failure is the run-time error stop (101 for a short write).
-void DosWrite(DosFile* file, const void* data, size_t n);
-// Writes out pending bytes and closes the handle; a failure is the run-time error stop.
-void DosClose(DosFile* file);
-
-// True when name can be opened for reading (the probe closes it again).
-bool DosCanOpenRead(std::string_view name);
-
 // Refills the read buffer when it is used up; false at the end of the file.
 bool DosFill(DosFile* file);
-// Writes out the pending bytes of every file open for writing, ignoring failures.
-// Safe in a signal handler; used by the run-time error stop and the break.
-void DosWriteOutPending();
+// Writes n bytes (buffered); a failure is the run-time error stop (101 for a short write).
+void DosWrite(DosFile* file, const void* data, size_t n);
+// Writes out pending bytes and closes the handle; a product then replaces its name (a
+// pending break ends the program first, keeping the old product). A failure is the stop.
+void DosClose(DosFile* file);
+
+// Every file opened for reading so far, as the path actually opened (DOS names
+// resolved), in the order first opened, each once; standard input is not among them.
+const std::vector<std::string>& DosFilesRead();
+
+// Maps errno to the DOS error number; path helps tell 2 (file) from 3 (directory).
+int DosErrorFromErrno(int err, const char* path);
 
 #endif  // COMMON_DOS_FILE_H_

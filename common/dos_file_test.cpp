@@ -6,10 +6,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
-#include "common/run_error.h"
+#include "common/program_end.h"
 #include "common/scratch_dir_for_tests.h"
 
 namespace {
@@ -59,8 +60,9 @@ TEST_F(DosFileTest, FailedCreateIsTheRunTimeErrorStop) {
   EXPECT_EXIT(DosOpenRead(dir_ + "/none", &file), ::testing::ExitedWithCode(2), "");
 }
 
-TEST_F(DosFileTest, StopWritesOutWhatWasWritten) {
+TEST_F(DosFileTest, StopBeforeTheCloseKeepsTheOldProduct) {
   std::string path = dir_ + "/partial.dat";
+  Touch("partial.dat", "old");
   EXPECT_EXIT(
       {
         DosFile file;
@@ -71,7 +73,26 @@ TEST_F(DosFileTest, StopWritesOutWhatWasWritten) {
       ::testing::ExitedWithCode(101), "");
   std::ifstream in(path, std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(bytes, "abc");
+  EXPECT_EQ(bytes, "old");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_),
+                          std::filesystem::directory_iterator()), 1);  // no new file left
+}
+
+TEST_F(DosFileTest, CloseReplacesTheProductWhole) {
+  std::string path = dir_ + "/whole.dat";
+  Touch("whole.dat", "old");
+  chmod(path.c_str(), 0640);
+  DosFile file;
+  DosCreate(path, &file);
+  DosWrite(&file, "new", 3);
+  std::ifstream before(path, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(before), {}), "old");  // until the close
+  DosClose(&file);
+  std::ifstream after(path, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(after), {}), "new");
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);  // the old product's permission bits
 }
 
 TEST(DosErrorTest, ErrnoTable) {

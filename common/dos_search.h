@@ -25,7 +25,8 @@ bool DosNameBefore(std::string_view a, std::string_view b);
 // matches the last part of mask, in name order (DosNameBefore). Each result is the mask's
 // directory part as typed ("\" and "/" both end it) followed by the found name, so it opens
 // the file that matched. The directory is found as a DOS name (DosPath); one that does not
-// exist or cannot be listed gives no match.
+// exist or cannot be listed gives no match, as does a mask longer than a DOS name. Open
+// the results with DosOpenFound: a directory part and a found name may pass 255 bytes.
 std::vector<std::string> DosFindFiles(std::string_view mask);
 
 #endif  // COMMON_DOS_SEARCH_H_

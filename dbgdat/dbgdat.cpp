@@ -3,6 +3,7 @@
 #include "common/command_line.h"
 #include "common/console.h"
 #include "common/dos_file.h"
+#include "common/program_end.h"
 #include "common/text.h"
 #include "common/text_file.h"
 
@@ -24,10 +25,10 @@ void WriteDebugTable(DosFile* input, DosFile* table) {
 
 int main(int argc, char** argv) {
   CommandLineInit(argc, argv);
-  ConsoleOpen(kConsoleStdout);  // only the run-time error stop ever writes to it
+  ConsoleOpen();  // only the run-time error stop ever writes to it
   BreakEndsAtOnce();
   DosFile input;
-  DosOpenRead(Arg(1).view(), &input);  // before debug.dat is touched
+  DosOpenRead(Arg(1), &input);  // before debug.dat is touched
   DosFile table;
   DosCreate(kDebugTableName, &table);
   WriteDebugTable(&input, &table);

@@ -5,7 +5,7 @@
 #include "common/command_line.h"
 #include "common/console.h"
 #include "common/dos_file.h"
-#include "common/run_error.h"
+#include "common/program_end.h"
 #include "common/text_file.h"
 #include "expander/body_expansion.h"
 #include "expander/call_syntax.h"
@@ -23,13 +23,13 @@ const char kUnresolved[] =
 bool IsIncludeLine(const Text& line) { return !line.empty() && line[0] == '#'; }
 
 // The output of a run whose text ended empty: the file is made empty, not left stale.
-void SaveOutput(LineList* lines, const Text& name) {
+void SaveOutput(LineList* lines, std::string_view name) {
   if (Count(lines) > 0) {
-    SaveToFile(lines, name.view());
+    SaveToFile(lines, name);
     return;
   }
   DosFile file;
-  DosCreate(name.view(), &file);
+  DosCreate(name, &file);
   DosClose(&file);
 }
 
@@ -96,10 +96,13 @@ void LoadInclude(const Text& file_name, LineList* list) {
   DosClose(&file);
 }
 
-Text ChangeExtension(const Text& file_name, const Text& extension) {
-  size_t dot = file_name.FindLast('.');
-  if (dot == Text::npos) return file_name + extension;
-  return file_name.Sub(0, dot + 1) + extension;
+std::string ChangeExtension(std::string_view file_name, std::string_view extension) {
+  size_t last_part = file_name.find_last_of("\\/");
+  last_part = last_part == std::string_view::npos ? 0 : last_part + 1;
+  size_t dot = file_name.rfind('.');
+  std::string name(file_name);
+  if (dot != std::string_view::npos && dot >= last_part) name.resize(dot + 1);
+  return name.append(extension);
 }
 
 void ExpandPass(LineList* source, LineList* output) {
@@ -147,7 +150,7 @@ void ExpandUntilStable(LineList* source, LineList* output) {
 
 int RunExpander() {
   ResetExpanderState();
-  ConsoleOpen(kConsoleTerminal);
+  ConsoleOpen();
   BreakNoticedLater();
   ConsoleClearScreen();
   ConsoleLine(kBanner);
@@ -156,8 +159,8 @@ int RunExpander() {
   Init(&state.passOutput);
   Init(&state.previousCalls);
   Init(&state.repeatedCalls);
-  Text source_name = Arg(1);
-  LoadFromFile(&state.sourceLines, source_name.view());
+  std::string_view source_name = Arg(1);
+  LoadFromFile(&state.sourceLines, source_name);
   ListRepeatedCalls(&state.sourceLines, &state.repeatedCalls);
   ExpandUntilStable(&state.sourceLines, &state.passOutput);
   int exit_code = 0;

@@ -3,6 +3,9 @@
 #ifndef EXPANDER_DRIVER_H_
 #define EXPANDER_DRIVER_H_
 
+#include <string>
+#include <string_view>
+
 #include "common/text.h"
 #include "expander/line_list.h"
 
@@ -20,7 +23,9 @@ void ExpandPass(LineList* source, LineList* output);
 void CollectCalls(LineList* source, LineList* result);
 // Appends the lines of the named file; a file that cannot be opened ends the run (exit 1).
 void LoadInclude(const Text& file_name, LineList* list);
-// The name up to and including its last "." followed by extension (no "." added).
-Text ChangeExtension(const Text& file_name, const Text& extension);
+// The name up to and including the last "." of its last part (after the last "\" or "/")
+// followed by extension; with no "." there, the whole name followed by extension (no "."
+// added). The result is not cut: a name too long for DOS opens nothing.
+std::string ChangeExtension(std::string_view file_name, std::string_view extension);
 
 #endif  // EXPANDER_DRIVER_H_

@@ -16,13 +16,15 @@ TEST(ChangeExtensionTest, OutputNames) {
   const std::vector<Case> cases = {
       {"TEST.MAS", "TEST.asm"},         {"TEST", "TESTasm"},
       {"TEST.", "TEST.asm"},            {"..\\SRC\\TEST.MAS", "..\\SRC\\TEST.asm"},
-      {"V1.0\\TEST", "V1.asm"},         {"..\\TEST", "..asm"},
       {"src/main.src", "src/main.asm"}, {"", "asm"},
+      // Only the last part's "." counts: a directory's never moves the output elsewhere.
+      {"V1.0\\TEST", "V1.0\\TESTasm"},  {"..\\TEST", "..\\TESTasm"},
+      {"v1.2/boot", "v1.2/bootasm"},     {"a.b\\C.D", "a.b\\C.asm"},
+      {"MAIN.SRC", "MAIN.asm"},          {"./x", "./xasm"},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(ChangeExtension(Text(c.source), Text("asm")), Text(c.output)) << c.source;
-  // The result keeps at most 255 bytes.
-  EXPECT_EQ(ChangeExtension(Text(std::string(254, 'x')), Text("asm")).size(), 255u);
+  for (const Case& c : cases) EXPECT_EQ(ChangeExtension(c.source, "asm"), c.output) << c.source;
+  // The result is never cut: a name too long for DOS must open nothing, not another file.
+  EXPECT_EQ(ChangeExtension(std::string(254, 'x'), "asm").size(), 257u);
 }
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "common/dos_file.h"
 #include "common/memory_block.h"
-#include "common/run_error.h"
+#include "common/program_end.h"
 #include "common/text_file.h"
 
 namespace {

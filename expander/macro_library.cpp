@@ -60,10 +60,10 @@ void IndexDefinitions(Library* library) {
 
 // Reads the file line by line as the scan would, once; open, read and close failures stop
 // the run.
-void LoadLibrary(const Text& path, Library* library) {
+void LoadLibrary(std::string_view path, Library* library) {
   if (library->loaded) return;
   DosFile file;
-  DosOpenRead(path.view(), &file);
+  DosOpenRead(path, &file);
   library->start.assign(1, 0);
   while (!TextEnded(&file)) {
     Text line = ReadTextLine(&file);
@@ -75,8 +75,8 @@ void LoadLibrary(const Text& path, Library* library) {
   library->loaded = true;
 }
 
-Library* LoadedLibrary(const Text& path) {
-  Library* library = &libraries[path.str()];
+Library* LoadedLibrary(std::string_view path) {
+  Library* library = &libraries[std::string(path)];
   LoadLibrary(path, library);
   return library;
 }
@@ -97,8 +97,8 @@ bool ReadDefinitionFrom(const Library* library, const Text& name, LineList* body
 }
 
 // The library decides alone when it can be opened; then true when it defines methodName.
-bool LookUpIn(const Text& path, bool* decided) {
-  Library* library = &libraries[path.str()];
+bool LookUpIn(const std::string& path, bool* decided) {
+  Library* library = &libraries[path];
   if (!library->probed) {
     library->exists = FileExists(path);
     library->probed = true;
@@ -112,9 +112,10 @@ bool LookUpIn(const Text& path, bool* decided) {
   return false;
 }
 
-Text LibraryPath(uint16_t argument) {
-  Text path = ArgumentDirectory(argument);
-  path.Append(state.objectName).Append(".mac");
+// Built whole: a path that passes a DOS name's length is absent, never another file.
+std::string LibraryPath(uint16_t argument) {
+  std::string path = ArgumentDirectory(argument);
+  path.append(state.objectName.view()).append(".mac");
   return path;
 }
 
@@ -128,14 +129,13 @@ bool FindMacro() {
   return found;
 }
 
-bool FileExists(const Text& path) { return DosCanOpenRead(path.view()); }
+bool FileExists(std::string_view path) { return DosCanOpenRead(path); }
 
 // The program's own path is a POSIX path, so "/" ends a directory as "\" does.
-Text ArgumentDirectory(uint16_t n) {
-  const Text& argument = Arg(n);
-  size_t cut = argument.size();
-  while (cut > 0 && argument[cut - 1] != '\\' && argument[cut - 1] != '/') --cut;
-  return argument.Sub(0, cut);
+std::string ArgumentDirectory(uint16_t n) {
+  std::string_view argument = Arg(n);
+  size_t cut = argument.find_last_of("\\/");
+  return std::string(cut == std::string_view::npos ? std::string_view() : argument.substr(0, cut + 1));
 }
 
 Text HeaderName(const Text& line) {
@@ -143,7 +143,7 @@ Text HeaderName(const Text& line) {
   return paren == Text::npos ? line : line.Sub(0, paren);
 }
 
-bool ReadMacroDefinition(const Text& path, const Text& name, LineList* body) {
+bool ReadMacroDefinition(std::string_view path, const Text& name, LineList* body) {
   return ReadDefinitionFrom(LoadedLibrary(path), name, body);
 }
 

@@ -58,7 +58,7 @@ class MacroLibraryTest : public ::testing::Test {
   bool Read(const std::string& file, const std::string& name) {
     Done(&body_);
     Init(&body_);
-    return ReadMacroDefinition(Text(Path(file)), Text(name), &body_);
+    return ReadMacroDefinition(Path(file), Text(name), &body_);
   }
 
   // Looks up object.method with the source named on the command line and the program
@@ -101,19 +101,19 @@ TEST_F(MacroLibraryTest, ArgumentDirectoryEndsAtTheLastSeparator) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.argument);
     CommandLineSet(c.argument, "/opt/quenor/bin/brismond");
-    EXPECT_EQ(ArgumentDirectory(1).str(), c.directory);
+    EXPECT_EQ(ArgumentDirectory(1), c.directory);
   }
-  EXPECT_EQ(ArgumentDirectory(0).str(), "/opt/quenor/bin/");
+  EXPECT_EQ(ArgumentDirectory(0), "/opt/quenor/bin/");
   CommandLineSet("", "/opt/quenor/bin/brismond");
-  EXPECT_EQ(ArgumentDirectory(1).str(), "");
+  EXPECT_EQ(ArgumentDirectory(1), "");
 }
 
 TEST_F(MacroLibraryTest, FileExistsOnlyForFilesThatOpen) {
   Write("Video.mac", kVideoMac);
   std::filesystem::create_directory(Path("Dir.mac"));
-  EXPECT_TRUE(FileExists(Text(Path("Video.mac"))));
-  EXPECT_FALSE(FileExists(Text(Path("Missing.mac"))));
-  EXPECT_FALSE(FileExists(Text(Path("Dir.mac"))));
+  EXPECT_TRUE(FileExists(Path("Video.mac")));
+  EXPECT_FALSE(FileExists(Path("Missing.mac")));
+  EXPECT_FALSE(FileExists(Path("Dir.mac")));
 }
 
 TEST_F(MacroLibraryTest, ReadsTheExampleLibrary) {

@@ -332,7 +332,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   EnterWorkDirectory();
   Check(mkdir(kExeDir, 0755) == 0, "cannot make the program directory");
   CommandLineSet(kSourceName, workDir + "/" + kExeDir + "/brismond");
-  ConsoleOpen(kConsoleStdout);
+  ConsoleOpen();
   // "#" alone includes standard input; console lines go to standard output.
   int null_in = open("/dev/null", O_RDONLY);
   if (null_in >= 0) dup2(null_in, 0);

@@ -355,15 +355,20 @@ void CheckNames(const Bytes& input) {
     }
   }
   Expect(ArgCount() == words.size(), "ArgCount", input);
-  for (size_t i = 0; i < words.size(); ++i) ExpectText(Arg(i + 1), words[i], "Arg", input);
-  ExpectText(Arg(words.size() + 1), "", "an argument beyond the count", input);
-  ExpectText(Arg(0), "/prog/dir/brismond", "Arg(0)", input);
-  ExpectText(ArgumentDirectory(0), "/prog/dir/", "the program's directory", input);
+  for (size_t i = 0; i < words.size(); ++i)
+    Expect(Arg(i + 1) == words[i], "Arg, whole", input, Bytes(Arg(i + 1)), words[i]);
+  Expect(Arg(words.size() + 1).empty(), "an argument beyond the count", input);
+  Expect(Arg(0) == "/prog/dir/brismond", "Arg(0)", input);
+  Expect(ArgumentDirectory(0) == "/prog/dir/", "the program's directory", input);
 
+  // The output name: the extension of the last part only, nothing cut.
+  size_t last_part = input.find_last_of("\\/");
+  last_part = last_part == Bytes::npos ? 0 : last_part + 1;
+  size_t dot = input.rfind('.');
+  Bytes output = dot == Bytes::npos || dot < last_part ? input + "asm" : input.substr(0, dot + 1) + "asm";
+  Expect(ChangeExtension(input, "asm") == output, "ChangeExtension", input,
+         ChangeExtension(input, "asm"), output);
   Bytes name = Cut(input);
-  size_t dot = name.rfind('.');
-  Bytes output = dot == Bytes::npos ? name + "asm" : name.substr(0, dot + 1) + "asm";
-  ExpectText(ChangeExtension(Text(name), Text("asm")), Cut(output), "ChangeExtension", input);
   ExpectText(HeaderName(Text(name)), name.substr(0, name.find('(')), "HeaderName", input);
 }
 
@@ -433,7 +438,7 @@ void CheckLineList(const Bytes& input) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   ResetExpanderState();
-  ConsoleOpen(kConsoleStdout);
+  ConsoleOpen();
   // The fault messages of SubstituteLine go to standard output; keep them out of the log
   // unless asked for.
   if (!std::getenv("QUENOR_FUZZ_CONSOLE")) {

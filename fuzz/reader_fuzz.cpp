@@ -270,7 +270,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   char pattern[] = "/tmp/quenor_reader_fuzz.XXXXXX";
   MakeWorkDirectory("reader_fuzz", pattern, argc, argv);
   EnterWorkDirectory();
-  ConsoleOpen(kConsoleStdout);
+  ConsoleOpen();
   LeaveWorkDirectory();
   std::atexit(RemoveWorkDirectory);
   return 0;

@@ -10,7 +10,7 @@
 #include "common/console.h"
 #include "common/dos_file.h"
 #include "common/dos_search.h"
-#include "common/run_error.h"
+#include "common/program_end.h"
 
 IlbState ilb;
 
@@ -56,9 +56,9 @@ int RunIlbgen() {
     ConsoleLine(kIlbUsage);
     return 0;
   }
-  GatherSprites(Arg(1).view());
+  GatherSprites(Arg(1));
   BuildIndex();
-  WriteLibrary(Arg(2).view());
+  WriteLibrary(Arg(2));
   return 0;
 }
 
@@ -75,7 +75,7 @@ void GatherSprites(std::string_view mask) {
 
 void AddSprite(std::string_view name) {
   DosFile file;
-  DosOpenRead(name, &file);
+  DosOpenFound(name, &file);
   size_t n = ReadBlock(&file, readBuffer, kSpriteDataSize);
   // The limit falls on the 16384th byte gathered, even the very last one.
   if (ilb.dataLength + n >= kSpriteDataSize) EndAtLimit(kDataLimitMessage);

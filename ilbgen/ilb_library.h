@@ -31,7 +31,7 @@ extern const char kSpriteLimitMessage[];  // the 255-sprite limit (CP866)
 
 // The run: banner, then either the usage line (argument count not 2) or the library of
 // every file matching argument 1 written as argument 2. Returns the exit code (0).
-// REQUIRES: ConsoleOpen(kConsoleStdout) and CommandLineInit done.
+// REQUIRES: ConsoleOpen and CommandLineInit done.
 int RunIlbgen();
 
 // Starts an empty library and gathers every file that mask matches, in name order.
@@ -46,7 +46,7 @@ void AddSprite(std::string_view name);
 // Fills libraryIndex and indexLength from spriteCount and spriteSizes.
 void BuildIndex();
 
-// Creates or truncates name and writes the index, then the sprite data.
+// Writes the index, then the sprite data, as the library name (replaced whole).
 void WriteLibrary(std::string_view name);
 
 #endif  // ILBGEN_ILB_LIBRARY_H_

@@ -56,7 +56,7 @@ TEST(BuildIndexTest, FullTableCarriesIntoTheHighByte) {
 
 class IlbFilesTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { ConsoleOpen(kConsoleStdout); }
+  static void SetUpTestSuite() { ConsoleOpen(); }
   std::string Put(const std::string& name, const std::string& bytes) {
     std::string path = dir_ + "/" + name;
     std::ofstream(path, std::ios::binary) << bytes;

@@ -2,11 +2,12 @@
 // Usage: ilbgen <mask> <library>; the work is in ilb_library.
 #include "common/command_line.h"
 #include "common/console.h"
+#include "common/program_end.h"
 #include "ilbgen/ilb_library.h"
 
 int main(int argc, char** argv) {
   CommandLineInit(argc, argv);
-  ConsoleOpen(kConsoleStdout);
+  ConsoleOpen();
   BreakEndsAtOnce();
   int code = RunIlbgen();
   ConsoleFlush();

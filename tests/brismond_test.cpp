@@ -109,21 +109,18 @@ TEST_F(BrismondTest, SourceNamedLikeItsOutputIsReplaced) {
   EXPECT_FALSE(Exists("TEST.asm"));
 }
 
-// Runs brismond on a new pseudo-terminal in dir with standard output to out_file;
-// returns what the terminal showed.
+// Runs brismond with a new pseudo-terminal as its terminal and standard output, with the
+// locale and TERM given (an empty term leaves TERM unset); returns what the terminal showed.
 std::string RunOnTerminal(const std::string& dir, const std::string& arg,
-                          const std::string& locale, const std::string& out_file,
-                          int* exit_code) {
+                          const std::string& locale, const std::string& term, int* exit_code) {
   termios raw;
   cfmakeraw(&raw);
   int master = -1;
   pid_t pid = forkpty(&master, nullptr, &raw, nullptr);
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0) _exit(126);
-    int fd = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    dup2(fd, 1);
-    close(fd);
     setenv("LC_ALL", locale.c_str(), 1);
+    if (term.empty()) unsetenv("TERM"); else setenv("TERM", term.c_str(), 1);
     std::string program = ProgramPath("brismond");
     if (arg.empty()) execl(program.c_str(), program.c_str(), nullptr);
     execl(program.c_str(), program.c_str(), arg.c_str(), nullptr);
@@ -145,36 +142,49 @@ std::string RunOnTerminal(const std::string& dir, const std::string& arg,
   return shown;
 }
 
-TEST_F(BrismondTest, OnATerminalTheConsoleIsTheScreen) {
-  int code = -1;
-  std::string shown = RunOnTerminal(dir_, "", "C", Path("stdout.txt"), &code);
-  EXPECT_EQ(code, 0);
-  EXPECT_EQ(shown, "\x1b[H\x1b[2J" + kBanner);
-  EXPECT_EQ(Read("stdout.txt"), "");
+const std::string kClear = "\x1b[H\x1b[2J";
+
+TEST_F(BrismondTest, TheScreenIsClearedOnlyOnATerminalThatCanClear) {
+  struct Case {
+    const char* term;
+    bool clears;
+  };
+  for (const Case& c : {Case{"xterm", true}, Case{"linux", true}, Case{"dumb", false},
+                        Case{"", false}}) {
+    int code = -1;
+    std::string shown = RunOnTerminal(dir_, "", "C", c.term, &code);
+    EXPECT_EQ(code, 0) << c.term;
+    EXPECT_EQ(shown, (c.clears ? kClear : "") + kBanner) << c.term;
+  }
+  // Standard output that is no terminal (a build log) never gets the clear.
+  RunResult r = Run("brismond", {});
+  EXPECT_EQ(r.out, kBanner);
 }
 
 TEST_F(BrismondTest, ATerminalShowsTheRussianMessageLegibly) {
   Write("main.src", "Video.Print(msg)\r\n");
   int code = -1;
-  std::string shown = RunOnTerminal(dir_, "main.src", "C.UTF-8", Path("stdout.txt"), &code);
+  std::string shown = RunOnTerminal(dir_, "main.src", "C.UTF-8", "xterm", &code);
   EXPECT_EQ(code, 1);
-  EXPECT_EQ(shown, "\x1b[H\x1b[2J" + kBanner +
+  EXPECT_EQ(shown, kClear + kBanner +
                        "\xD0\x9D\xD0\xB5\xD0\xB2\xD0\xBE\xD0\xB7\xD0\xBC\xD0\xBE\xD0\xB6\xD0\xBD"
                        "\xD0\xBE \xD0\xBD\xD0\xB0\xD0\xB9\xD1\x82\xD0\xB8 \xD0\xBE\xD0\xBF\xD1\x80"
                        "\xD0\xB5\xD0\xB4\xD0\xB5\xD0\xBB\xD0\xB5\xD0\xBD\xD0\xB8\xD0\xB5:\r\n"
                        "Video.Print\r\n");
-  EXPECT_EQ(Read("stdout.txt"), "");
 
-  shown = RunOnTerminal(dir_, "main.src", "C", Path("stdout.txt"), &code);
-  EXPECT_EQ(shown, "\x1b[H\x1b[2J" + kBanner + kUnresolvedMessage + "\r\nVideo.Print\r\n");
+  shown = RunOnTerminal(dir_, "main.src", "C", "xterm", &code);
+  EXPECT_EQ(shown, kClear + kBanner + kUnresolvedMessage + "\r\nVideo.Print\r\n");
+  // Into a build log the message goes as its CP866 bytes, whatever the locale.
+  RunResult r = Run("brismond", {"main.src"});
+  EXPECT_EQ(r.out, kBanner + kUnresolvedMessage + "\r\nVideo.Print\r\n");
 }
 
-TEST_F(BrismondTest, RunTimeErrorLineGoesToStandardOutputEvenOnATerminal) {
+TEST_F(BrismondTest, RunTimeErrorLineFollowsTheConsoleLines) {
   int code = -1;
-  std::string shown = RunOnTerminal(dir_, "none.src", "C", Path("stdout.txt"), &code);
+  std::string shown = RunOnTerminal(dir_, "none.src", "C", "dumb", &code);
   EXPECT_EQ(code, 2);
-  EXPECT_EQ(shown, "\x1b[H\x1b[2J" + kBanner);
-  EXPECT_TRUE(IsStopLine(Read("stdout.txt"), 2)) << Read("stdout.txt");
+  ASSERT_EQ(shown.substr(0, kBanner.size()), kBanner);
+  EXPECT_TRUE(IsStopLine(shown.substr(kBanner.size()), 2)) << shown;
 }
 
 TEST_F(BrismondTest, BreakWhileReadingShowsCaretCAndExits255) {

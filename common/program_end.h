@@ -1,0 +1,55 @@
+// The end of a program: the run-time error stop, the ends a program handles itself, the
+// break (Ctrl-C) and the termination signals, and the work that runs before any of them.
+#ifndef COMMON_PROGRAM_END_H_
+#define COMMON_PROGRAM_END_H_
+
+#include <cstdint>
+
+#include "common/common_state.h"
+
+// DOS error numbers that arise in this tool chain.
+enum DosError : int {
+  kFileNotFound = 2,
+  kPathNotFound = 3,
+  kTooManyOpenFiles = 4,
+  kAccessDenied = 5,
+  kDiskWriteError = 101,
+  kWriteProtected = 150,
+  kDriveNotReady = 152,
+  kGeneralFailure = 162,
+  kOutOfMemory = 203,
+};
+
+// A failing call site: the segment names the source file, the offset its line.
+struct ErrorSite {
+  uint16_t segment;
+  uint16_t offset;
+};
+
+// Each source file that can stop the program gives itself a code for the segment.
+#define RUN_ERROR_SITE(module_code) (ErrorSite{(module_code), static_cast<uint16_t>(__LINE__)})
+
+// Registers work that runs once before any end (stop, handled end, break, SIGTERM, SIGHUP),
+// in the order registered; work that ends the program itself lets the rest still run.
+// REQUIRES: never called from a signal handler.
+void AtProgramEnd(EndWork work);
+
+// Runs the end work, prints "Runtime error NNN at SSSS:OOOO." and CR LF on standard output
+// and exits with code.
+[[noreturn]] void RunErrorStop(int code, ErrorSite site);
+
+// Runs the end work and exits with code; for the ends a program handles itself
+// ("file not found:", limits).
+[[noreturn]] void EndProgram(int code);
+
+// Installs the break for ilbgen and dbgdat: Ctrl-C ends the program at once with exit code
+// 255 and no message. Also SIGTERM and SIGHUP (the end work, then the signal's own end),
+// and a closed pipe reported as a write error instead of a silent death.
+void BreakEndsAtOnce();
+// As BreakEndsAtOnce, but for brismond: a break is only noted, and CheckBreak ends the
+// program: pending keystrokes discarded, the end work, "^C" and CR LF shown, exit 255.
+void BreakNoticedLater();
+// Ends the program as above when a break is pending; otherwise returns.
+void CheckBreak();
+
+#endif  // COMMON_PROGRAM_END_H_
