@@ -74,8 +74,49 @@ void Pump(int in_fd, const std::string& input, int out_fd, int err_fd, RunResult
 
 }  // namespace
 
+namespace {
+
+[[noreturn]] void Exec(const std::string& dir, const std::string& program_path,
+                       const std::vector<std::string>& args) {
+  if (chdir(dir.c_str()) != 0) _exit(126);
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program_path.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  execv(program_path.c_str(), argv.data());
+  _exit(127);
+}
+
+}  // namespace
+
+int StartIn(const std::string& dir, const std::string& program_path,
+            const std::vector<std::string>& args, const std::string& stdin_path) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    int in = open(stdin_path.c_str(), O_RDONLY);
+    int null = open("/dev/null", O_RDWR);
+    dup2(in, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    if (in > 2) close(in);
+    if (null > 2) close(null);
+    Exec(dir, program_path, args);
+  }
+  return pid;
+}
+
+int WaitExit(int pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
 RunResult RunIn(const std::string& dir, const std::string& program_path,
-                const std::vector<std::string>& args, const std::string& input) {
+                const std::vector<std::string>& args, const std::string& input,
+                const ChildSetup& setup) {
   RunResult result;
   int in[2], out[2], err[2];
   if (pipe(in) || pipe(out) || pipe(err)) return result;
@@ -87,22 +128,18 @@ RunResult RunIn(const std::string& dir, const std::string& program_path,
     dup2(out[1], 1);
     dup2(err[1], 2);
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
-    if (chdir(dir.c_str()) != 0) _exit(126);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program_path.c_str()));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(program_path.c_str(), argv.data());
-    _exit(127);
+    if (setup.close_stdout) close(1);
+    if (setup.umask_bits >= 0) umask(static_cast<mode_t>(setup.umask_bits));
+    if (setup.uid >= 0 && (setgid(static_cast<gid_t>(setup.uid)) != 0 ||
+                           setuid(static_cast<uid_t>(setup.uid)) != 0))
+      _exit(125);
+    Exec(dir, program_path, args);
   }
   close(in[0]);
   close(out[1]);
   close(err[1]);
   Pump(in[1], input, out[0], err[0], &result, pid);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
-  if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
-  else if (WIFSIGNALED(status)) result.exit_code = 128 + WTERMSIG(status);
+  result.exit_code = WaitExit(pid);
   return result;
 }
 

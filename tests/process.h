@@ -17,10 +17,25 @@ struct RunResult {
 // The path of a built program ("brismond", "ilbgen", "dbgdat").
 std::string ProgramPath(const std::string& program);
 
+// How the child is set up beyond the defaults (a new session, the caller's user).
+struct ChildSetup {
+  int uid = -1;                 // run as this user (and its group) when not -1
+  int umask_bits = -1;          // the child's umask when not -1
+  bool close_stdout = false;    // start with descriptor 1 closed
+};
+
 // Runs program_path with args in directory dir, in a new session (no controlling
 // terminal), standard input fed from input. Waits at most 60 s, then kills it.
 RunResult RunIn(const std::string& dir, const std::string& program_path,
-                const std::vector<std::string>& args, const std::string& input = "");
+                const std::vector<std::string>& args, const std::string& input = "",
+                const ChildSetup& setup = ChildSetup());
+
+// Starts program_path with args in dir, in a new session, with standard input, output and
+// error on /dev/null; returns its process id. WaitExit gives its exit status, or 128 +
+// the signal that ended it.
+int StartIn(const std::string& dir, const std::string& program_path,
+            const std::vector<std::string>& args, const std::string& stdin_path = "/dev/null");
+int WaitExit(int pid);
 
 // True when text is exactly the run-time error stop's line for code, with its CR LF.
 bool IsStopLine(const std::string& text, int code);
@@ -39,8 +54,8 @@ class ProgramTest : public ::testing::Test {
 
   // Runs a built program in the test's directory.
   RunResult Run(const std::string& program, const std::vector<std::string>& args,
-                const std::string& input = "") {
-    return RunIn(dir_, ProgramPath(program), args, input);
+                const std::string& input = "", const ChildSetup& setup = ChildSetup()) {
+    return RunIn(dir_, ProgramPath(program), args, input, setup);
   }
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
   void Write(const std::string& name, const std::string& bytes) { WriteFileBytes(Path(name), bytes); }

@@ -1,0 +1,493 @@
+// Products as a build meets them: the old file or the whole new one, never a mix, never a
+// file reached through a link or under a cut name; devices, FIFOs and locked directories.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/process.h"
+
+namespace {
+
+// One product of one program: the inputs it needs, the run that writes it, its bytes then.
+struct Kind {
+  const char* label;
+  const char* program;
+  std::vector<std::string> args;
+  std::string product;
+  std::string expected;
+  std::vector<std::string> others;  // further products of the same run, written first
+};
+
+const std::string kMacros = "M\r\nmov ax, 1\r\n.\r\nN\r\nmov bx, 2\r\n.\r\nO\r\nmov cx, 3\r\n.\r\n";
+
+std::vector<Kind> Kinds() {
+  return {
+      {"asm", "brismond", {"main.src"}, "main.asm", "mov ax, 1\r\nnop\r\n", {}},
+      {"temp.txt", "brismond", {"three.src"}, "temp.txt", "K.M\r\nK.N\r\nK.O\r\n", {"three.asm"}},
+      {"ilb", "ilbgen", {"*.spr", "lib.ilb"}, "lib.ilb", std::string("\x02\x05\x00\x07\x00" "ABC", 8), {}},
+      {"debug.dat", "dbgdat", {"in.txt"}, "debug.dat", std::string("x\0yz\0", 5), {}},
+  };
+}
+
+class ProductsTest : public ProgramTest {
+ protected:
+  // Writes every input of every kind into directory sub ("" is the test directory).
+  void WriteInputs(const std::string& sub = "") {
+    std::string at = sub.empty() ? "" : sub + "/";
+    Write(at + "main.src", "K.M\r\nnop\r\n");
+    Write(at + "three.src", "K.M\r\nK.N\r\nK.O\r\n");
+    Write(at + "K.mac", kMacros);
+    Write(at + "a.spr", "AB");
+    Write(at + "b.spr", "C");
+    Write(at + "in.txt", "x\r\nyz\r\n");
+  }
+
+  // Names in dir left by a run that did not finish: anything the test did not put there.
+  std::vector<std::string> Strays(const std::string& dir, const std::vector<std::string>& known) {
+    std::vector<std::string> strays;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+      std::string name = entry.path().filename().string();
+      bool is_known = false;
+      for (const std::string& k : known) is_known = is_known || k == name;
+      if (!is_known) strays.push_back(name);
+    }
+    return strays;
+  }
+
+  std::vector<std::string> InputNames() {
+    return {"main.src", "three.src", "K.mac", "a.spr", "b.spr", "in.txt"};
+  }
+
+  mode_t Mode(const std::string& name) {
+    struct stat st;
+    return lstat(Path(name).c_str(), &st) == 0 ? st.st_mode : 0;
+  }
+};
+
+TEST_F(ProductsTest, ALinkIsReplacedAndItsTargetLeftAlone) {
+  for (const Kind& k : Kinds()) {
+    SCOPED_TRACE(k.label);
+    WriteInputs();
+    Write("elsewhere/target", "old");
+    std::filesystem::remove(Path(k.product));
+    symlink((dir_ + "/elsewhere/target").c_str(), Path(k.product).c_str());
+    RunResult r = Run(k.program, k.args);
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_TRUE(S_ISREG(Mode(k.product)));
+    EXPECT_EQ(Read(k.product), k.expected);
+    EXPECT_EQ(Read("elsewhere/target"), "old");
+
+    // A link to nothing: replaced too, and nothing is created where it pointed.
+    std::filesystem::remove(Path(k.product));
+    symlink((dir_ + "/nowhere/none").c_str(), Path(k.product).c_str());
+    r = Run(k.program, k.args);
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_EQ(Read(k.product), k.expected);
+    EXPECT_FALSE(Exists("nowhere"));
+  }
+}
+
+TEST_F(ProductsTest, DevicesAndFifosAreWrittenInPlace) {
+  for (const Kind& k : Kinds()) {
+    SCOPED_TRACE(k.label);
+    WriteInputs();
+    std::filesystem::remove(Path(k.product));
+    symlink("/dev/null", Path(k.product).c_str());
+    RunResult r = Run(k.program, k.args);
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_TRUE(S_ISLNK(Mode(k.product)));  // the link to the device stays
+
+    std::filesystem::remove(Path(k.product));
+    ASSERT_EQ(mkfifo(Path(k.product).c_str(), 0666), 0);
+    std::string got;
+    std::thread reader([&] {
+      int fd = open(Path(k.product).c_str(), O_RDONLY);
+      char buffer[4096];
+      ssize_t n;
+      while ((n = read(fd, buffer, sizeof buffer)) > 0) got.append(buffer, static_cast<size_t>(n));
+      close(fd);
+    });
+    r = Run(k.program, k.args);
+    reader.join();
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_EQ(got, k.expected);
+    EXPECT_TRUE(S_ISFIFO(Mode(k.product)));
+    std::filesystem::remove(Path(k.product));
+  }
+}
+
+TEST_F(ProductsTest, PermissionBitsOfTheOldProductAreKept) {
+  for (const Kind& k : Kinds()) {
+    SCOPED_TRACE(k.label);
+    WriteInputs();
+    Write(k.product, "old");
+    chmod(Path(k.product).c_str(), 0640);
+    EXPECT_EQ(Run(k.program, k.args).exit_code, 0);
+    EXPECT_EQ(Read(k.product), k.expected);
+    EXPECT_EQ(Mode(k.product) & 07777, 0640u);
+
+    // A first product: 0666 less the umask.
+    for (int mask : {022, 077}) {
+      std::filesystem::remove(Path(k.product));
+      ChildSetup setup;
+      setup.umask_bits = mask;
+      EXPECT_EQ(Run(k.program, k.args, "", setup).exit_code, 0);
+      EXPECT_EQ(Mode(k.product) & 07777, static_cast<mode_t>(0666 & ~mask));
+    }
+  }
+}
+
+// As an unprivileged user (nobody when the tests run as root): a directory that refuses
+// new files, and a sticky one that refuses to let another user's product be replaced.
+TEST_F(ProductsTest, DirectoriesThatRefuseNewFilesGetTheProductInPlace) {
+  int user = getuid() == 0 ? 65534 : -1;
+  chmod(dir_.c_str(), 0755);
+  for (const Kind& k : Kinds()) {
+    SCOPED_TRACE(k.label);
+    std::string locked = dir_ + "/locked";
+    std::filesystem::remove_all(locked);
+    WriteInputs("locked");
+    std::vector<std::string> products = k.others;
+    products.push_back(k.product);
+    for (const std::string& p : products) {
+      Write("locked/" + p, "old");
+      chmod((locked + "/" + p).c_str(), 0666);
+    }
+    chmod(locked.c_str(), 0555);
+    ChildSetup setup;
+    setup.uid = user;
+    RunResult r = RunIn(locked, ProgramPath(k.program), k.args, "", setup);
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_EQ(Read("locked/" + k.product), k.expected);
+
+    // No product yet: access denied at the create, nothing left behind.
+    chmod(locked.c_str(), 0755);
+    std::filesystem::remove(locked + "/" + k.product);
+    chmod(locked.c_str(), 0555);
+    r = RunIn(locked, ProgramPath(k.program), k.args, "", setup);
+    EXPECT_EQ(r.exit_code, 5);
+    EXPECT_FALSE(Exists("locked/" + k.product));
+
+    // A sticky directory that anyone may write: another user's product is written over.
+    if (user < 0) continue;
+    chmod(locked.c_str(), 01777);
+    Write("locked/" + k.product, "old");
+    chmod((locked + "/" + k.product).c_str(), 0666);
+    r = RunIn(locked, ProgramPath(k.program), k.args, "", setup);
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_EQ(Read("locked/" + k.product), k.expected);
+    struct stat st;
+    ASSERT_EQ(stat((locked + "/" + k.product).c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);  // the same file, written in place
+    std::vector<std::string> known = InputNames();
+    known.insert(known.end(), products.begin(), products.end());
+    EXPECT_EQ(Strays(locked, known), std::vector<std::string>());
+    chmod(locked.c_str(), 0755);
+  }
+}
+
+TEST_F(ProductsTest, WithStandardOutputClosedNothingLandsInAProduct) {
+  WriteInputs();
+  ChildSetup closed;
+  closed.close_stdout = true;
+  RunResult r = Run("dbgdat", {"in.txt"}, "", closed);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(Read("debug.dat"), std::string("x\0yz\0", 5));
+  // A stop whose line cannot be shown still leaves no text in the product.
+  r = Run("dbgdat", {"none.txt"}, "", closed);
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(Read("debug.dat"), std::string("x\0yz\0", 5));
+  // brismond cannot show its banner; whatever it does, its product holds no console text.
+  r = Run("brismond", {"main.src"}, "", closed);
+  EXPECT_TRUE(!Exists("main.asm") || Read("main.asm") == "mov ax, 1\r\nnop\r\n");
+}
+
+// Concurrent runs that write one product leave one run's whole product.
+TEST_F(ProductsTest, ConcurrentRunsLeaveOneWholeProduct) {
+  constexpr int kRuns = 8;
+  std::vector<std::string> wanted;
+  for (int i = 0; i < kRuns; ++i) {
+    std::string text;
+    for (int line = 0; line < 20000; ++line) text += "run " + std::to_string(i) + " line\r\n";
+    Write("in" + std::to_string(i) + ".txt", text);
+    std::string table;
+    for (int line = 0; line < 20000; ++line) table += "run " + std::to_string(i) + " line" + '\0';
+    wanted.push_back(table);
+  }
+  for (int round = 0; round < 3; ++round) {
+    std::vector<int> pids;
+    for (int i = 0; i < kRuns; ++i)
+      pids.push_back(StartIn(dir_, ProgramPath("dbgdat"), {"in" + std::to_string(i) + ".txt"}));
+    for (int pid : pids) EXPECT_EQ(WaitExit(pid), 0);
+    std::string got = Read("debug.dat");
+    bool one_of_them = false;
+    for (const std::string& w : wanted) one_of_them = one_of_them || got == w;
+    EXPECT_TRUE(one_of_them) << "debug.dat is a mix of runs, " << got.size() << " bytes";
+  }
+
+  // temp.txt from runs of different sources, and one .asm from runs whose standard input
+  // differs: each product must be what one of the runs writes alone.
+  Write("K.mac", kMacros);
+  Write("calls.src", "#\r\nK.M\r\n");
+  std::vector<std::string> alone_temp, alone_asm;
+  for (int i = 0; i < kRuns; ++i) {
+    std::string source, input;
+    for (int n = 0; n < 4000; ++n) source += "K.R" + std::to_string(i) + "x" + std::to_string(n % 2000) + "\r\n";
+    for (int n = 0; n < 20000; ++n) input += "run " + std::to_string(i) + " line\r\n";
+    Write("s" + std::to_string(i) + ".src", source);
+    Write("stdin" + std::to_string(i), input);
+    Run("brismond", {"s" + std::to_string(i) + ".src"});
+    alone_temp.push_back(Read("temp.txt"));
+    EXPECT_EQ(Run("brismond", {"calls.src"}, input).exit_code, 0);
+    alone_asm.push_back(Read("calls.asm"));
+  }
+  std::vector<int> pids;
+  for (int i = 0; i < kRuns; ++i) {
+    pids.push_back(StartIn(dir_, ProgramPath("brismond"), {"s" + std::to_string(i) + ".src"}));
+    pids.push_back(StartIn(dir_, ProgramPath("brismond"), {"calls.src"}, Path("stdin" + std::to_string(i))));
+  }
+  for (int pid : pids) WaitExit(pid);
+  std::string temp = Read("temp.txt"), asm_text = Read("calls.asm");
+  bool temp_whole = false, asm_whole = false;
+  for (int i = 0; i < kRuns; ++i) {
+    temp_whole = temp_whole || temp == alone_temp[i];
+    asm_whole = asm_whole || asm_text == alone_asm[i];
+  }
+  EXPECT_TRUE(temp_whole) << "temp.txt is a mix of runs";
+  EXPECT_TRUE(asm_whole) << "calls.asm is a mix of runs";
+}
+
+// Signals during a large write: the old product or the whole new one, never a mix; after
+// SIGTERM and the break no new file is left behind.
+TEST_F(ProductsTest, SignalsDuringALargeWriteLeaveOldOrNew) {
+  std::string source;
+  for (int i = 0; i < 60000; ++i) source += "        mov ax, " + std::to_string(i) + " ; a plain line of some length\r\n";
+  Write("big.src", source);
+  Write("big.txt", source);
+  std::string table;
+  for (size_t at = 0; at < source.size();) {
+    size_t cr = source.find('\r', at);
+    table += source.substr(at, cr - at) + '\0';
+    at = cr + 2;
+  }
+  struct Case {
+    const char* program;
+    const char* arg;
+    const char* product;
+    std::string expected;
+  };
+  const Case cases[] = {{"brismond", "big.src", "big.asm", source},
+                        {"dbgdat", "big.txt", "debug.dat", table}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    timespec t0, t1;
+    clock_gettime(CLOCK_MONOTONIC, &t0);
+    ASSERT_EQ(WaitExit(StartIn(dir_, ProgramPath(c.program), {c.arg})), 0);
+    clock_gettime(CLOCK_MONOTONIC, &t1);
+    long run_us = (t1.tv_sec - t0.tv_sec) * 1000000L + (t1.tv_nsec - t0.tv_nsec) / 1000;
+    ASSERT_EQ(Read(c.product), c.expected);
+    int outcomes[2] = {0, 0};  // runs that left the old product, and the new one
+    for (int sig : {SIGTERM, SIGINT, SIGKILL, SIGHUP}) {
+      for (int step = 0; step < 8; ++step) {
+        Write(c.product, "old");
+        int pid = StartIn(dir_, ProgramPath(c.program), {c.arg});
+        usleep(static_cast<useconds_t>(run_us * step / 6));
+        kill(pid, sig);
+        int code = WaitExit(pid);
+        std::string got = Read(c.product);
+        EXPECT_TRUE(got == "old" || got == c.expected)
+            << "signal " << sig << " step " << step << ": " << got.size() << " bytes";
+        // A break ends with 255; before the program has set up its handlers (the first
+        // steps) the signal ends it by itself, which leaves nothing either.
+        if (code != 0 && !(sig == SIGINT && code == 255)) {
+          EXPECT_EQ(code, 128 + sig) << sig;
+        }
+        outcomes[got == "old" ? 0 : 1]++;
+        std::vector<std::string> strays =
+            Strays(dir_, {"big.src", "big.txt", "big.asm", "debug.dat"});
+        if (sig != SIGKILL) {
+          EXPECT_EQ(strays, std::vector<std::string>()) << "signal " << sig;
+        }
+        for (const std::string& s : strays) std::filesystem::remove(Path(s));
+      }
+    }
+    std::printf("%s: %d runs left the old product, %d the new one\n", c.program, outcomes[0], outcomes[1]);
+  }
+}
+
+// Names are never cut: a name that passes 255 bytes is a path that does not exist, and the
+// file its first 255 bytes would name is neither read nor touched.
+TEST_F(ProductsTest, NamesPastTheDosLengthOpenNothing) {
+  // A directory path that makes the names below pass 255 bytes where wanted.
+  std::string deep = std::string(100, 'd') + "/" + std::string(100, 'e');
+  std::filesystem::create_directories(Path(deep));
+  std::string base = deep + "/";  // 202 bytes
+  auto name_of = [&](size_t length, char fill) { return base + std::string(length - base.size(), fill); };
+
+  std::string fits = name_of(251, 's') + ".src";  // 255 bytes, and so is its output name
+  Write(fits, "nop\r\n");
+  RunResult r = Run("brismond", {fits});
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+
+  // The 256-byte argument whose first 255 bytes are that very file.
+  std::string too_long = fits + "x";
+  struct Case {
+    const char* program;
+    std::vector<std::string> args;
+    int code;
+  };
+  const Case cases[] = {{"brismond", {too_long}, 3},
+                        {"dbgdat", {too_long}, 3},
+                        {"ilbgen", {"*.spr", too_long}, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    RunResult run = Run(c.program, c.args);
+    EXPECT_EQ(run.exit_code, c.code) << run.out;
+    EXPECT_TRUE(run.out.find("Runtime error 003") != std::string::npos) << run.out;
+    EXPECT_EQ(Read(fits), "nop\r\n");
+  }
+  // A mask that passes 255 bytes matches nothing.
+  Write(deep + "/a.spr", "AB");
+  r = Run("ilbgen", {base + std::string(54, '?') + ".spr", "lib.ilb"});
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(Read("lib.ilb"), std::string(1, '\0'));
+
+  // An output name that would pass 255 bytes: error 3 at the create; the file that the
+  // first 255 bytes of the output name would reach keeps its bytes.
+  std::string source = name_of(254, 'o');  // no "." in its last part: output = source + "asm"
+  Write(source, "nop\r\n");
+  Write(source + "a", "keep");
+  r = Run("brismond", {source});
+  EXPECT_EQ(r.exit_code, 3) << r.out;
+  EXPECT_EQ(Read(source + "a"), "keep");
+
+  // A library path that would pass 255 bytes is absent beside the source: neither that
+  // file nor the one its first 255 bytes would name is read.
+  std::string object(50, 'Q');
+  std::string caller = name_of(220, 'c');
+  Write(caller, object + ".M\r\n");
+  Write(base + object + ".mac", "M\r\nwrong\r\n.\r\n");  // 256 bytes
+  Write(base + object + ".ma", "M\r\nwrong\r\n.\r\n");   // its first 255
+  r = Run("brismond", {caller});
+  EXPECT_EQ(r.exit_code, 1) << r.out;
+  EXPECT_NE(r.out.find(object + ".M\r\n"), std::string::npos) << r.out;
+}
+
+TEST_F(ProductsTest, OutputNameTakesTheExtensionOfTheLastPartOnly) {
+  Write("v1.2/boot", "nop\r\n");
+  EXPECT_EQ(Run("brismond", {"v1.2/boot"}).exit_code, 0);
+  EXPECT_EQ(Read("v1.2/bootasm"), "nop\r\n");
+  EXPECT_FALSE(Exists("v1.asm"));
+  Write("a.b/C.D", "nop\r\n");
+  EXPECT_EQ(Run("brismond", {"a.b\\C.D"}).exit_code, 0);
+  EXPECT_EQ(Read("a.b/C.asm"), "nop\r\n");
+}
+
+// Standard input is one stream: a second "#" reading goes on where the first stopped, and
+// gets nothing once a Ctrl-Z (never consumed) or the end of input ended a reading, even
+// when more input arrives later.
+TEST_F(ProductsTest, StandardInputIsOneStream) {
+  Write("K.mac", kMacros);
+  Write("main.src", "#\r\n#\r\nK.M\r\n");
+  struct Case {
+    std::string first, later;  // input now, and after the first reading has ended
+    std::string output;
+  };
+  const Case cases[] = {
+      {"A\r\nB\r\n", "", "mov ax, 1\r\nA\r\nB\r\n"},
+      {"A\r\n\x1a", "B\r\n", "mov ax, 1\r\nA\r\n"},
+      {"A\x1a" "B\r\n", "C\r\n", "mov ax, 1\r\nA\r\n"},
+  };
+  ASSERT_EQ(mkfifo(Path("input").c_str(), 0666), 0);
+  signal(SIGPIPE, SIG_IGN);  // the later input may find brismond gone, as it should
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    std::filesystem::remove(Path("main.asm"));
+    int pid = StartIn(dir_, ProgramPath("brismond"), {"main.src"}, Path("input"));
+    int fd = open(Path("input").c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, c.first.data(), c.first.size()), static_cast<ssize_t>(c.first.size()));
+    usleep(200 * 1000);
+    if (!c.later.empty()) write(fd, c.later.data(), c.later.size());
+    close(fd);
+    EXPECT_EQ(WaitExit(pid), 0);
+    EXPECT_EQ(Read("main.asm"), c.output);
+  }
+}
+
+// A break while blocked in an open (a FIFO that nobody writes) ends with 255.
+TEST_F(ProductsTest, BreakWhileBlockedInAnOpenEndsWith255) {
+  ASSERT_EQ(mkfifo(Path("pipe.src").c_str(), 0666), 0);
+  Write("main.src", "#pipe.src\r\nK.M\r\n");
+  Write("K.mac", kMacros);
+  struct Case {
+    const char* program;
+    const char* arg;
+  };
+  for (const Case& c : {Case{"brismond", "pipe.src"}, Case{"brismond", "main.src"},
+                        Case{"dbgdat", "pipe.src"}}) {
+    SCOPED_TRACE(c.program + std::string(" ") + c.arg);
+    int pid = StartIn(dir_, ProgramPath(c.program), {c.arg});
+    usleep(200 * 1000);
+    kill(pid, SIGINT);
+    EXPECT_EQ(WaitExit(pid), 255);
+  }
+}
+
+// A full disk: the write fails with 101 and the old product stays as it was.
+TEST_F(ProductsTest, AFullDiskKeepsTheOldProduct) {
+  std::string disk = Path("disk");
+  std::filesystem::create_directories(disk);
+  if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=256k") != 0)
+    GTEST_SKIP() << "no small file system can be mounted here";
+  std::string calls, plain;
+  for (int i = 0; i < 4000; ++i) calls += "K.R" + std::to_string(i % 2000) + "\r\n";  // a long temp.txt
+  for (int i = 0; i < 4000; ++i) plain += "        mov ax, " + std::to_string(i) + "\r\n";
+  Write("disk/calls.src", calls);
+  Write("disk/main.src", "K.M\r\n" + plain);
+  Write("disk/K.mac", kMacros);
+  Write("disk/in.txt", plain);
+  std::string sprite(8000, 'S');
+  Write("disk/a.spr", sprite);
+  Write("disk/b.spr", sprite);
+  struct Case {
+    const char* program;
+    std::vector<std::string> args;
+    const char* product;
+  };
+  const Case cases[] = {{"brismond", {"calls.src"}, "temp.txt"},
+                        {"brismond", {"main.src"}, "main.asm"},
+                        {"ilbgen", {"*.spr", "lib.ilb"}, "lib.ilb"},
+                        {"dbgdat", {"in.txt"}, "debug.dat"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.product);
+    Write(std::string("disk/") + c.product, "old");
+    // Fill the disk so that only a few KB are left.
+    std::string filler = disk + "/filler";
+    int fd = open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    std::string block(4096, 'f');
+    while (write(fd, block.data(), block.size()) == static_cast<ssize_t>(block.size())) {}
+    close(fd);
+    truncate(filler.c_str(), std::filesystem::file_size(filler) - 8192);
+    RunResult r = RunIn(disk, ProgramPath(c.program), c.args);
+    EXPECT_EQ(r.exit_code, 101) << r.out;
+    EXPECT_EQ(Read(std::string("disk/") + c.product), "old");
+    std::filesystem::remove(filler);
+    EXPECT_EQ(Strays(disk, {"calls.src", "main.src", "K.mac", "in.txt", "a.spr", "b.spr", "temp.txt",
+                            "main.asm", "lib.ilb", "debug.dat"}),
+              std::vector<std::string>());
+  }
+  umount(disk.c_str());
+}
+
+}  // namespace
