@@ -5,7 +5,6 @@
 #include <langinfo.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +12,7 @@
 
 #include "common/common_state.h"
 #include "common/dos_file.h"
+#include "common/os.h"
 #include "common/program_end.h"
 
 namespace {
@@ -60,22 +60,6 @@ bool LocaleIsUtf8() {
   return codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
 }
 
-// Writes all bytes to standard output; returns 0 or the errno of the failure.
-int WriteConsole(const char* data, size_t n) {
-  while (n > 0) {
-    ssize_t w = write(1, data, n);
-    if (w < 0 && errno == EINTR) {
-      CheckBreak();
-      continue;
-    }
-    if (w < 0) return errno;
-    if (w == 0) return EIO;
-    data += w;
-    n -= static_cast<size_t>(w);
-  }
-  return 0;
-}
-
 // What is pending is written before any end; never inside a signal handler.
 void FlushAtEnd(bool in_signal) {
   if (!in_signal) ConsoleFlush();
@@ -120,6 +104,6 @@ void ConsoleFlush() {
   if (common.consolePending.empty()) return;
   std::string out;
   out.swap(common.consolePending);  // a failure below stops the program; the stop must not retry it
-  int err = WriteConsole(out.data(), out.size());
+  int err = OsWriteAll(1, out.data(), out.size(), CheckBreak);
   if (err) RunErrorStop(DosErrorFromErrno(err, nullptr), RUN_ERROR_SITE(kModule));
 }

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "common/common_state.h"
+#include "common/os.h"
 #include "common/program_end.h"
 
 namespace {
@@ -92,26 +93,10 @@ void NoteRead(const std::string& path) {
   if (common.filesReadSet.insert(path).second) common.filesRead.push_back(path);
 }
 
-// Writes all n bytes to fd; returns 0, or the errno of the failure (ENOSPC for no progress).
-int WriteAll(int fd, const unsigned char* data, size_t n) {
-  while (n > 0) {
-    ssize_t w = write(fd, data, n);
-    if (w < 0 && errno == EINTR) {
-      CheckBreak();
-      continue;
-    }
-    if (w < 0) return errno;
-    if (w == 0) return ENOSPC;
-    data += w;
-    n -= static_cast<size_t>(w);
-  }
-  return 0;
-}
-
 void FlushWrites(DosFile* file) {
   size_t pending = file->end;
   file->end = 0;
-  int err = WriteAll(file->fd, file->buffer, pending);
+  int err = OsWriteAll(file->fd, file->buffer, pending, CheckBreak);
   if (err) Stop(err, std::string(), __LINE__);
 }
 
@@ -128,13 +113,7 @@ void EndWorkOfFiles(bool) {
     if (!file || file->replacing || !file->buffer || file->end == 0) continue;
     size_t pending = file->end;
     file->end = 0;
-    const unsigned char* data = file->buffer;
-    while (pending > 0) {
-      ssize_t w = write(file->fd, data, pending);
-      if (w <= 0) break;
-      data += w;
-      pending -= static_cast<size_t>(w);
-    }
+    OsWriteAll(file->fd, file->buffer, pending);  // a failure here has nobody to tell
   }
 }
 
@@ -235,7 +214,7 @@ int CopyOverInPlace(const char* new_file, const std::string& path, unsigned char
       if (r < 0) err = errno;
       break;
     }
-    err = WriteAll(to, chunk, static_cast<size_t>(r));
+    err = OsWriteAll(to, chunk, static_cast<size_t>(r), CheckBreak);
     if (err) break;
   }
   close(from);

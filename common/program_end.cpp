@@ -6,21 +6,12 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
-namespace {
+#include "common/os.h"
 
-void WriteAll(int fd, const char* data, size_t n) {
-  while (n > 0) {
-    ssize_t w = write(fd, data, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return;
-    data += w;
-    n -= static_cast<size_t>(w);
-  }
-}
+namespace {
 
 // Each piece of work starts at most once: one that ends the program itself (a console that
 // cannot be written) leaves the pieces after it to the end it starts.
@@ -35,7 +26,7 @@ void RunEndWork(bool in_signal) {
 [[noreturn]] void EndWithBreak() {
   if (isatty(0) == 1) tcflush(0, TCIFLUSH);  // pending keystrokes are discarded
   RunEndWork(false);
-  WriteAll(1, "^C\r\n", 4);
+  OsWriteAll(1, "^C\r\n", 4);
   _exit(255);
 }
 
@@ -89,7 +80,7 @@ void RunErrorStop(int code, ErrorSite site) {
   char line[64];
   int n = std::snprintf(line, sizeof line, "Runtime error %03d at %04X:%04X.\r\n", code,
                         static_cast<unsigned>(site.segment), static_cast<unsigned>(site.offset));
-  WriteAll(1, line, static_cast<size_t>(n));
+  OsWriteAll(1, line, static_cast<size_t>(n));
   _exit(code);
 }
 

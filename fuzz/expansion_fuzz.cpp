@@ -38,6 +38,7 @@
 
 #include "common/command_line.h"
 #include "common/console.h"
+#include "common/program_end.h"
 #include "expander/driver.h"
 #include "expander/expander_state.h"
 #include "expander/line_list.h"
