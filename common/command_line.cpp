@@ -1,5 +1,6 @@
 // The DOS command tail rebuilt from argv: words joined by blanks, split at bytes 0..0x20.
-// Argument 0 is the running executable's absolute path; every argument is kept whole.
+// Argument 0 is the running executable's absolute path; words beginning "--" are options;
+// every word is kept whole.
 #include "common/command_line.h"
 
 #include <unistd.h>
@@ -8,14 +9,24 @@
 
 #include "common/common_state.h"
 
+namespace {
+
+bool IsOptionWord(std::string_view word) { return word.size() >= 2 && word.substr(0, 2) == "--"; }
+
+}  // namespace
+
 void CommandLineSet(std::string_view tail, std::string_view exe_path) {
   common.arguments.assign(1, std::string(exe_path));
+  common.optionWords.clear();
   size_t i = 0;
   while (i < tail.size()) {
     while (i < tail.size() && static_cast<unsigned char>(tail[i]) <= 0x20) ++i;
     size_t start = i;
     while (i < tail.size() && static_cast<unsigned char>(tail[i]) > 0x20) ++i;
-    if (i > start) common.arguments.emplace_back(tail.substr(start, i - start));
+    if (i == start) continue;
+    std::string_view word = tail.substr(start, i - start);
+    if (IsOptionWord(word)) common.optionWords.emplace_back(word);
+    else common.arguments.emplace_back(word);
   }
 }
 
@@ -37,3 +48,5 @@ size_t ArgCount() { return common.arguments.empty() ? 0 : common.arguments.size(
 std::string_view Arg(size_t n) {
   return n < common.arguments.size() ? std::string_view(common.arguments[n]) : std::string_view();
 }
+
+const std::vector<std::string>& OptionWords() { return common.optionWords; }

@@ -25,8 +25,9 @@ struct UnfinishedProduct {
 };
 
 struct CommonState {
-  // Command line: argument 0 (the program's path) and the arguments, each whole.
+  // Command line: argument 0 (the program's path), the arguments and the options, whole.
   std::vector<std::string> arguments;
+  std::vector<std::string> optionWords;  // the words that begin with "--"
 
   // Console: standard output.
   bool consoleOnTerminal;  // standard output is a terminal
