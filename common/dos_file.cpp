@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_set>
 
 #include "common/console.h"
 #include "common/run_error.h"
@@ -22,6 +23,9 @@ constexpr int kMaxWriters = 16;
 
 // Files open for writing, so that a stop or a break can write out what they hold.
 DosFile* volatile writers[kMaxWriters];
+// Files opened for reading, for a dependency file: in first-opened order, and as a set.
+std::vector<std::string> filesRead;
+std::unordered_set<std::string> filesReadSet;
 
 void RegisterWriter(DosFile* file) {
   static bool registered = false;
@@ -146,6 +150,7 @@ int DosTryOpenRead(std::string_view name, DosFile* file) {
       return kAccessDenied;
     }
     file->fd = fd;
+    if (filesReadSet.insert(path).second) filesRead.push_back(path);
   }
   AllocateBuffer(file);
   return 0;
@@ -236,6 +241,8 @@ bool DosCanOpenRead(std::string_view name) {
   DosClose(&file);
   return true;
 }
+
+const std::vector<std::string>& DosFilesRead() { return filesRead; }
 
 void DosWriteOutPending() {
   for (int i = 0; i < kMaxWriters; ++i) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // A buffered file handle. Standard input and output are handles too (empty name).
 struct DosFile {
@@ -45,6 +46,10 @@ void DosClose(DosFile* file);
 
 // True when name can be opened for reading (the probe closes it again).
 bool DosCanOpenRead(std::string_view name);
+
+// Every file opened for reading so far, as the path actually opened (DOS names
+// resolved), in the order first opened, each once; standard input is not among them.
+const std::vector<std::string>& DosFilesRead();
 
 // Refills the read buffer when it is used up; false at the end of the file.
 bool DosFill(DosFile* file);

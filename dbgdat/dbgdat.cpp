@@ -3,12 +3,19 @@
 #include "common/command_line.h"
 #include "common/console.h"
 #include "common/dos_file.h"
+#include "common/options.h"
 #include "common/text.h"
 #include "common/text_file.h"
 
 namespace {
 
 const char kDebugTableName[] = "debug.dat";
+
+const ProgramAbout kAbout = {
+    "dbgdat", "[TEXTFILE]",
+    "Writes debug.dat in the current directory: every line of TEXTFILE (standard input\n"
+    "without it), at most 255 bytes, each followed by one zero byte.\n",
+    false};
 
 // Copies every line of input to table as its bytes and a 0x00.
 void WriteDebugTable(DosFile* input, DosFile* table) {
@@ -24,6 +31,8 @@ void WriteDebugTable(DosFile* input, DosFile* table) {
 
 int main(int argc, char** argv) {
   CommandLineInit(argc, argv);
+  int code = 0;
+  if (HandleOptions(kAbout, &code)) return code;
   ConsoleOpen(kConsoleStdout);  // only the run-time error stop ever writes to it
   BreakEndsAtOnce();
   DosFile input;

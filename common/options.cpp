@@ -1,0 +1,103 @@
+// The GNU-style options: words beginning "--" that the command line kept apart from the
+// DOS arguments, acted on before a program reads or writes anything.
+#include "common/options.h"
+
+#include <unistd.h>
+
+#include "common/command_line.h"
+#include "common/dos_file.h"
+
+#ifndef QUENOR_VERSION
+#define QUENOR_VERSION "unknown"  // set by the build from the project's version
+#endif
+
+namespace {
+
+constexpr std::string_view kDepfilePrefix = "--depfile=";
+
+std::string depfileName;
+
+std::string UsageLine(const ProgramAbout& about) {
+  return std::string("Usage: ") + about.name + " " + about.usage + "\n";
+}
+
+// Standard output through the file layer, so a failed write is the run-time error stop
+// rather than a help that claims success.
+void WriteToStandardOutput(const std::string& text) {
+  DosFile out;
+  DosCreate("", &out);
+  DosWrite(&out, text.data(), text.size());
+  DosClose(&out);
+}
+
+// Standard error: a failure to write it cannot be told anywhere, and the exit code says it.
+void WriteToStandardError(const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    ssize_t w = write(2, text.data() + done, text.size() - done);
+    if (w <= 0) return;
+    done += static_cast<size_t>(w);
+  }
+}
+
+}  // namespace
+
+std::string HelpText(const ProgramAbout& about) {
+  std::string text = UsageLine(about);
+  text += about.description;
+  text += "\nOptions:\n";
+  if (about.takesDepfile) {
+    text +=
+        "  --depfile=FILE  after a run that wrote its product, write FILE: a make rule\n"
+        "                  naming every file the run read, for make and ninja\n";
+  }
+  text +=
+      "  --help          show this help and end\n"
+      "  --version       show the version and end\n";
+  return text;
+}
+
+std::string VersionLine(const ProgramAbout& about) {
+  return std::string(about.name) + " (Quenor tool chain) " + QUENOR_VERSION + "\n";
+}
+
+std::string WrongOptionText(const ProgramAbout& about, std::string_view what,
+                            std::string_view word) {
+  std::string text = std::string(about.name) + ": " + std::string(what) + " '" +
+                     std::string(word) + "'\n";
+  text += UsageLine(about);
+  text += std::string("Try '") + about.name + " --help' for more.\n";
+  return text;
+}
+
+bool HandleOptions(const ProgramAbout& about, int* exit_code) {
+  depfileName.clear();
+  for (const std::string& word : OptionWords()) {
+    if (word == "--help") {
+      WriteToStandardOutput(HelpText(about));
+      *exit_code = 0;
+      return true;
+    }
+    if (word == "--version") {
+      WriteToStandardOutput(VersionLine(about));
+      *exit_code = 0;
+      return true;
+    }
+    std::string_view what = "unknown option";
+    if (about.takesDepfile && word.compare(0, kDepfilePrefix.size(), kDepfilePrefix) == 0) {
+      if (word.size() > kDepfilePrefix.size()) {
+        depfileName = word.substr(kDepfilePrefix.size());
+        continue;
+      }
+      what = "option needs a file name";
+    } else if (about.takesDepfile && word == "--depfile") {
+      what = "option needs '=FILE'";
+    }
+    WriteToStandardError(WrongOptionText(about, what, word));
+    *exit_code = kUsageExitCode;
+    return true;
+  }
+  return false;
+}
+
+const std::string& DepfileName() { return depfileName; }
