@@ -12,6 +12,10 @@ command -v cmake >/dev/null || need+=(cmake)
 command -v g++ >/dev/null || need+=(g++)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
+# The example's DOS program: built by make and nasm, run in DOSBox.
+command -v make >/dev/null || need+=(make)
+command -v nasm >/dev/null || need+=(nasm)
+command -v dosbox >/dev/null || need+=(dosbox)
 command -v clang++-14 >/dev/null || need+=(clang-14)
 [ -f "$(clang++-14 -print-file-name="libclang_rt.fuzzer-$(uname -m).a" 2>/dev/null)" ] ||
   need+=(libclang-rt-14-dev)
