@@ -163,6 +163,12 @@ TEST_F(DosExampleTest, TheProgramPrintsWhatTheProductsHoldAndMakeRedoesOnlyWhatC
   EXPECT_EQ(Read("OUT.TXT"), SpriteListing(ilb) + kDebugTitle + DebugListing(debug));
   EXPECT_EQ(Read("EXIT.TXT"), "0\r\n");
   EXPECT_NE(run.out.find(Read("OUT.TXT")), std::string::npos) << "make run shows OUT.TXT";
+  std::string shown;  // as the README shows it: a block indented by four blanks
+  for (const std::string& line : CrLfLines(Read("OUT.TXT"))) {
+    shown += line.empty() ? "\n" : "    " + line + "\n";
+  }
+  EXPECT_NE(ReadFileBytes(std::string(QUENOR_SOURCE_DIR) + "/README.md").find("\n\n" + shown + "\n"),
+            std::string::npos) << "the README shows the run's output:\n" << shown;
 
   // The products are those of the example's sources, so the comparison covers every sprite
   // (an empty one among them) and every line of the debug text.
