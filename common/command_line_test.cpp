@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 TEST(CommandLineTest, SplitsAtEveryByteUpToBlank) {
   CommandLineSet(std::string_view(" a.src\tb\x01" "c  d\x1F" "e\0f", 17), "/usr/bin/brismond");
   ASSERT_EQ(ArgCount(), 6u);
@@ -33,4 +36,35 @@ TEST(CommandLineTest, EmptyTailHasNoArguments) {
   CommandLineSet("  \t ", "/x");
   EXPECT_EQ(ArgCount(), 0u);
   EXPECT_EQ(Arg(1), Text());
+}
+
+TEST(CommandLineTest, WordsBeginningWithTwoDashesAreOptionsWhereverTheyStand) {
+  struct Case {
+    const char* tail;
+    std::vector<std::string> arguments;
+    std::vector<std::string> options;
+  };
+  const Case cases[] = {
+      {"--help", {}, {"--help"}},
+      {"a.src --depfile=a.d b", {"a.src", "b"}, {"--depfile=a.d"}},
+      {"--x a -y -- --", {"a", "-y"}, {"--x", "--", "--"}},
+      {"-", {"-"}, {}},
+      {"a--b", {"a--b"}, {}},
+      {"x\t--v\x01--w", {"x"}, {"--v", "--w"}},
+  };
+  for (const Case& c : cases) {
+    CommandLineSet(c.tail, "/x");
+    ASSERT_EQ(ArgCount(), c.arguments.size()) << c.tail;
+    for (size_t i = 0; i < c.arguments.size(); ++i)
+      EXPECT_EQ(Arg(i + 1), Text(c.arguments[i])) << c.tail;
+    EXPECT_EQ(OptionWords(), c.options) << c.tail;
+  }
+}
+
+TEST(CommandLineTest, AnOptionIsNeverCut) {
+  std::string word = "--depfile=" + std::string(300, 'd');
+  CommandLineSet("src " + word, "/x");
+  EXPECT_EQ(ArgCount(), 1u);
+  ASSERT_EQ(OptionWords().size(), 1u);
+  EXPECT_EQ(OptionWords()[0], word);
 }

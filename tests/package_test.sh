@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# The packages: cpack makes a .deb and a .tgz with their metadata; the .deb unpacked with
+# dpkg-deb holds the programs and man pages, and its brismond expands the example as the
+# built one does. Usage: package_test.sh SOURCE_DIR BINARY_DIR
+# (exit 77: cpack or dpkg-deb missing, skipped)
+set -euo pipefail
+src=$1
+bin=$2
+command -v cpack >/dev/null && command -v dpkg-deb >/dev/null || exit 77
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+(cd "$tmp" && cpack -G "DEB;TGZ" --config "$bin/CPackConfig.cmake" -B "$tmp/pkg") \
+  >"$tmp/cpack.log" 2>&1 || { cat "$tmp/cpack.log"; exit 1; }
+debs=("$tmp"/pkg/*.deb)
+tgzs=("$tmp"/pkg/*.tar.gz)
+[ -f "${debs[0]}" ] || { echo "no .deb made"; cat "$tmp/cpack.log"; exit 1; }
+[ -f "${tgzs[0]}" ] || { echo "no .tar.gz made"; cat "$tmp/cpack.log"; exit 1; }
+deb=${debs[0]}
+
+version=$(sed -n "s/^ *VERSION \([0-9.]*\)$/\1/p" "$src/CMakeLists.txt" | head -n 1)
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = quenor-tools ] || { echo "Package: $(field Package)"; exit 1; }
+[ "$(field Version)" = "$version" ] || { echo "Version: $(field Version), not $version"; exit 1; }
+[ -n "$(field Maintainer)" ] || { echo "no Maintainer"; exit 1; }
+[ -n "$(field Description)" ] || { echo "no Description"; exit 1; }
+[ -n "$(field Architecture)" ] || { echo "no Architecture"; exit 1; }
+# Dependencies: none, or what dpkg-shlibdeps found (the C library).
+depends=$(field Depends)
+if [ -n "$depends" ] && ! [[ "$depends" =~ ^libc6 ]]; then
+  echo "unexpected Depends: $depends"; exit 1
+fi
+
+dpkg-deb -x "$deb" "$tmp/root"
+for program in brismond ilbgen dbgdat; do
+  [ -x "$tmp/root/usr/bin/$program" ] || { echo "no /usr/bin/$program"; exit 1; }
+  ls "$tmp/root/usr/share/man/man1/$program.1"* >/dev/null || { echo "no man page of $program"; exit 1; }
+  "$tmp/root/usr/bin/$program" --version | grep -q "^$program (Quenor tool chain) $version\$" ||
+    { echo "$program --version"; exit 1; }
+done
+tar -tzf "${tgzs[0]}" >"$tmp/tgz.list"
+grep -q '/bin/brismond$' "$tmp/tgz.list" || { echo "no bin/brismond in the .tar.gz"; exit 1; }
+
+# The installed brismond on the example, against the built one.
+for who in installed built; do
+  mkdir -p "$tmp/$who"
+  cp -r "$src/examples/." "$tmp/$who/"
+  rm -f "$tmp/$who"/*.asm "$tmp/$who/temp.txt"
+done
+program=$(cd "$tmp/installed" && ls *.src | head -n 1)
+(cd "$tmp/installed" && "$tmp/root/usr/bin/brismond" "$program" >/dev/null) ||
+  { echo "the installed brismond failed on the example"; exit 1; }
+(cd "$tmp/built" && "$bin/bin/brismond" "$program" >/dev/null)
+product=${program%.*}.asm
+[ -s "$tmp/installed/$product" ] || { echo "no $product written"; exit 1; }
+cmp "$tmp/installed/$product" "$tmp/built/$product"
+echo "package ok: $(basename "$deb")"
