@@ -98,6 +98,7 @@ class DosExampleTest : public ProgramTest {
     std::sort(sources_.begin(), sources_.end());
   }
 
+  // Runs make in the copy with these arguments, naming the tools under test.
   RunResult Make(std::vector<std::string> args) {
     for (const char* tool : {"brismond", "ilbgen", "dbgdat"}) {
       std::string variable = tool;
@@ -114,6 +115,7 @@ class DosExampleTest : public ProgramTest {
     return make.out.find(program + " ") != std::string::npos;
   }
 
+  // The products' time stamps (those that exist).
   std::map<std::string, timespec> Stamps() const {
     std::map<std::string, timespec> stamps;
     for (const char* name : {"main.asm", "PROG.COM", "SPRITES.ILB", "debug.dat"}) {
@@ -138,6 +140,7 @@ class DosExampleTest : public ProgramTest {
       ASSERT_EQ(utimensat(AT_FDCWD, entry.path().c_str(), times, 0), 0);
     }
   }
+  // Sets a file's time stamp to now, as touch does.
   void Touch(const std::string& name) {
     ASSERT_EQ(utimensat(AT_FDCWD, Path(name).c_str(), nullptr, 0), 0);
   }
@@ -167,8 +170,9 @@ TEST_F(DosExampleTest, TheProgramPrintsWhatTheProductsHoldAndMakeRedoesOnlyWhatC
   for (const std::string& line : CrLfLines(Read("OUT.TXT"))) {
     shown += line.empty() ? "\n" : "    " + line + "\n";
   }
-  EXPECT_NE(ReadFileBytes(std::string(QUENOR_SOURCE_DIR) + "/README.md").find("\n\n" + shown + "\n"),
-            std::string::npos) << "the README shows the run's output:\n" << shown;
+  std::string readme = ReadFileBytes(std::string(QUENOR_SOURCE_DIR) + "/README.md");
+  EXPECT_NE(readme.find("\n\n" + shown + "\n"), std::string::npos)
+      << "the README shows the run's output:\n" << shown;
 
   // The products are those of the example's sources, so the comparison covers every sprite
   // (an empty one among them) and every line of the debug text.
