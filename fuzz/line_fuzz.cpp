@@ -343,17 +343,21 @@ void CheckSubstitution(const Bytes& input) {
 
 void CheckNames(const Bytes& input) {
   // The command tail splits at every byte from 0x00 to 0x20; argument 0 is the program.
+  // Words beginning "--" are options, whole and apart from the arguments.
   CommandLineSet(input, "/prog/dir/brismond");
   std::vector<Bytes> words;
+  std::vector<std::string> options;
   Bytes word;
   for (char c : input + " ") {
     if (static_cast<unsigned char>(c) > 0x20) {
       word += c;
     } else if (!word.empty()) {
-      words.push_back(Cut(word));
+      if (word.compare(0, 2, "--") == 0) options.push_back(word);
+      else words.push_back(Cut(word));
       word.clear();
     }
   }
+  Expect(OptionWords() == options, "OptionWords", input);
   Expect(ArgCount() == words.size(), "ArgCount", input);
   for (size_t i = 0; i < words.size(); ++i) ExpectText(Arg(i + 1), words[i], "Arg", input);
   ExpectText(Arg(words.size() + 1), "", "an argument beyond the count", input);

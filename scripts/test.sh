@@ -1,41 +1,104 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the normal build, then the same tests built with
 # AddressSanitizer and UndefinedBehaviorSanitizer, then a short run of every fuzz target.
-# Installs missing build packages first.
-set -euo pipefail
+# Installs missing packages first (as root; otherwise it names them). Ends with one line
+# "N passed, M failed" over all stages (a build and a fuzzing run count one each, every
+# CTest test one) and exits non-zero when anything failed.
+# Usage: scripts/test.sh [--quick]   (--quick: without the sanitizer build and fuzzing)
+# QUENOR_JOBS sets the parallel jobs (default: the number of processors).
+set -uo pipefail
 cd "$(dirname "$0")/.."
 
-jobs=$(nproc 2>/dev/null || echo 2)
+quick=0
+for argument in "$@"; do
+  case "$argument" in
+    --quick) quick=1 ;;
+    *) echo "usage: scripts/test.sh [--quick]" >&2; exit 64 ;;
+  esac
+done
+jobs=${QUENOR_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 need=()
 command -v cmake >/dev/null || need+=(cmake)
 command -v g++ >/dev/null || need+=(g++)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
-# The example's DOS program: built by make and nasm, run in DOSBox.
-command -v make >/dev/null || need+=(make)
-command -v nasm >/dev/null || need+=(nasm)
-command -v dosbox >/dev/null || need+=(dosbox)
+command -v nasm >/dev/null || need+=(nasm)      # the example's DOS program: nasm builds it,
+command -v dosbox >/dev/null || need+=(dosbox)  # DOSBox runs it (and make, below, drives both)
 command -v clang++-14 >/dev/null || need+=(clang-14)
 [ -f "$(clang++-14 -print-file-name="libclang_rt.fuzzer-$(uname -m).a" 2>/dev/null)" ] ||
   need+=(libclang-rt-14-dev)
+command -v make >/dev/null || need+=(make)        # the depfile tests drive make ...
+command -v ninja >/dev/null || need+=(ninja-build)  # ... and ninja
+command -v man >/dev/null || need+=(man-db)       # the man pages are checked with man
+command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)  # the .deb's dependencies
 if [ ${#need[@]} -gt 0 ]; then
   if [ "$(id -u)" = 0 ]; then
-    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]}"
+    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]}" ||
+      { echo "cannot install: ${need[*]}" >&2; exit 1; }
   else
     echo "missing packages: ${need[*]} (install them, e.g. sudo apt-get install ${need[*]})" >&2
     exit 1
   fi
 fi
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j"$jobs"
-(cd build && ctest --output-on-failure -j"$jobs")
+passed=0
+failed=0
+failures=()
 
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DQUENOR_SANITIZE=ON -DQUENOR_BENCH=OFF >/dev/null
-cmake --build build-sanitize -j"$jobs"
-(cd build-sanitize && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-   ctest --output-on-failure -j"$jobs")
+# One check that passes or fails as a whole: stage name, then the command.
+check() {
+  local name=$1
+  shift
+  if "$@"; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    failures+=("$name")
+  fi
+}
 
-# libFuzzer targets, about 20 seconds each; a crash, hang, leak or sanitizer report fails.
-bash fuzz/run.sh 20
+# Runs a build tree's tests and counts each one; a summary that cannot be read is a failure.
+run_tests() {
+  local name=$1 dir=$2
+  shift 2
+  local log=$dir/ctest.log
+  (cd "$dir" && env "$@" ctest --output-on-failure -j"$jobs") 2>&1 | tee "$log"
+  local summary total bad
+  summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
+  if [ -z "$summary" ]; then
+    failed=$((failed + 1))
+    failures+=("$name tests (no summary)")
+    return
+  fi
+  bad=$(sed -E 's/.* ([0-9]+) tests? failed out of.*/\1/' <<<"$summary")
+  total=$(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$summary")
+  passed=$((passed + total - bad))
+  failed=$((failed + bad))
+  [ "$bad" = 0 ] || failures+=("$name tests ($bad)")
+}
+
+# A build stage: configure and build, then its tests when the build succeeded.
+build_stage() {
+  local name=$1 preset=$2 dir=$3
+  shift 3
+  if cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset" -j"$jobs"; then
+    passed=$((passed + 1))
+    run_tests "$name" "$dir" "$@"
+  else
+    failed=$((failed + 1))
+    failures+=("$name build")
+  fi
+}
+
+build_stage release release build
+if [ "$quick" = 0 ]; then
+  build_stage sanitize sanitize build-sanitize ASAN_OPTIONS=detect_leaks=1 \
+    UBSAN_OPTIONS=print_stacktrace=1
+  # libFuzzer targets, about 20 seconds each; a crash, hang, leak or sanitizer report fails.
+  check fuzzing bash fuzz/run.sh 20
+fi
+
+[ ${#failures[@]} -eq 0 ] || echo "failed: ${failures[*]}"
+echo "$passed passed, $failed failed"
+[ "$failed" = 0 ]

@@ -1,6 +1,5 @@
-// brismond's dependency files driving a real make and a real ninja (deps = gcc): a
-// touched library or include file re-runs brismond, an unchanged tree runs nothing, a
-// deleted prerequisite stops nothing. Skipped where make or ninja is not installed.
+// brismond's dependency files driving a real make and a real ninja (deps = gcc): exactly
+// what changed is rebuilt, and a deleted prerequisite stops nothing. Skipped without them.
 #include <unistd.h>
 
 #include <algorithm>

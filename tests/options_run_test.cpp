@@ -1,6 +1,5 @@
-// The options as the programs meet them: --help and --version read and write nothing and
-// show no banner, a wrong option ends the run with 64 before anything is touched, and
-// options stand anywhere without counting as arguments.
+// The options as the programs meet them: --help, --version and wrong options (exit 64)
+// touch no file and show no banner; options stand anywhere and are not arguments.
 #include <algorithm>
 #include <filesystem>
 #include <string>

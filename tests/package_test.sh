@@ -25,13 +25,21 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ -n "$(field Maintainer)" ] || { echo "no Maintainer"; exit 1; }
 [ -n "$(field Description)" ] || { echo "no Description"; exit 1; }
 [ -n "$(field Architecture)" ] || { echo "no Architecture"; exit 1; }
-# Dependencies: none, or what dpkg-shlibdeps found (the C library).
-depends=$(field Depends)
-if [ -n "$depends" ] && ! [[ "$depends" =~ ^libc6 ]]; then
-  echo "unexpected Depends: $depends"; exit 1
-fi
-
 dpkg-deb -x "$deb" "$tmp/root"
+
+# Dependencies: none, or the packages that hold the shared libraries the programs load
+# (as dpkg-shlibdeps finds them: the C library; the sanitizers' runtimes in that build).
+owners=" "
+for library in $(ldd "$tmp"/root/usr/bin/* | awk '/=>/ { print $3 }' | sort -u); do
+  owner=$( (dpkg -S "$library" || dpkg -S "$(readlink -f "$library")") 2>/dev/null |
+           head -n 1 | cut -d: -f1)
+  owners+="$owner "
+done
+depends=$(field Depends)
+for dependency in $(sed 's/([^)]*)//g; s/,/ /g; s/|/ /g' <<<"$depends"); do
+  [[ "$owners" == *" $dependency "* ]] ||
+    { echo "Depends names $dependency, which holds none of the libraries loaded:$owners"; exit 1; }
+done
 for program in brismond ilbgen dbgdat; do
   [ -x "$tmp/root/usr/bin/$program" ] || { echo "no /usr/bin/$program"; exit 1; }
   ls "$tmp/root/usr/share/man/man1/$program.1"* >/dev/null || { echo "no man page of $program"; exit 1; }

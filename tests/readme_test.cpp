@@ -1,6 +1,5 @@
-// The README's example is the real one: every block shown under a line "`examples/NAME`:"
-// is that file's content, and a block under "`examples/NAME` (written by brismond):" is
-// what brismond writes from the examples.
+// The README's example is the real one: a block under "`examples/NAME`:" is that file, one
+// under "`examples/NAME` (written by brismond):" what brismond writes from the examples.
 #include <filesystem>
 #include <string>
 #include <vector>
