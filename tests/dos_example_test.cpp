@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -214,6 +215,49 @@ TEST_F(DosExampleTest, TheProgramPrintsWhatTheProductsHoldAndMakeRedoesOnlyWhatC
   }
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, sources_) << "make clean leaves the example as it was";
+}
+
+// Each change to the example's sources makes again exactly what depends on it, with the
+// tools' dependency files and, for tools without them (DEPFILES=no), without.
+TEST_F(DosExampleTest, EachChangeRunsTheToolsThatDependOnIt) {
+  enum Action { kTouch, kCreate, kRemove };
+  struct Change {
+    Action action;
+    const char* file;
+    std::set<std::string> tools;  // what then runs
+  };
+  const std::set<std::string> expansion = {"brismond", "nasm"};
+  const Change changes[] = {
+      {kTouch, "File.mac", expansion},           {kTouch, "messages.inc", expansion},
+      {kTouch, "main.src", expansion},           {kTouch, "sprites/ship.spr", {"ilbgen"}},
+      {kCreate, "sprites/moon.spr", {"ilbgen"}}, {kRemove, "sprites/moon.spr", {"ilbgen"}},
+      {kTouch, "debug.txt", {"dbgdat"}},
+  };
+  for (const char* depfiles : {"DEPFILES=yes", "DEPFILES=no"}) {
+    SCOPED_TRACE(depfiles);
+    ASSERT_EQ(Make({"clean"}).exit_code, 0);
+    RunResult build = Make({depfiles});
+    ASSERT_EQ(build.exit_code, 0) << build.out << build.err;
+    EXPECT_EQ(Exists("main.d"), std::string(depfiles) == "DEPFILES=yes");
+    for (const Change& change : changes) {
+      const char* done[] = {"touched", "new", "removed"};
+      SCOPED_TRACE(std::string(done[change.action]) + " " + change.file);
+      AgeEverything();
+      if (change.action == kTouch) Touch(change.file);
+      if (change.action == kCreate) Write(change.file, "\x3c");
+      if (change.action == kRemove) {
+        ASSERT_EQ(unlink(Path(change.file).c_str()), 0);
+      }
+      RunResult again = Make({depfiles});
+      EXPECT_EQ(again.exit_code, 0) << again.out << again.err;
+      std::set<std::string> ran;
+      for (const char* tool : {"brismond", "ilbgen", "dbgdat"}) {
+        if (Ran(again, ProgramPath(tool))) ran.insert(tool);
+      }
+      if (Ran(again, nasm_)) ran.insert("nasm");
+      EXPECT_EQ(ran, change.tools) << again.out;
+    }
+  }
 }
 
 // Products larger than the example's: sprites whose offsets need all five digits, debug
