@@ -61,10 +61,8 @@ std::string VersionLine(const ProgramAbout& about) {
   return std::string(about.name) + " (Quenor tool chain) " + QUENOR_VERSION + "\n";
 }
 
-std::string WrongOptionText(const ProgramAbout& about, std::string_view what,
-                            std::string_view word) {
-  std::string text = std::string(about.name) + ": " + std::string(what) + " '" +
-                     std::string(word) + "'\n";
+std::string WrongOptionText(const ProgramAbout& about, std::string_view complaint) {
+  std::string text = std::string(about.name) + ": " + std::string(complaint) + "\n";
   text += UsageLine(about);
   text += std::string("Try '") + about.name + " --help' for more.\n";
   return text;
@@ -83,17 +81,17 @@ bool HandleOptions(const ProgramAbout& about, int* exit_code) {
       *exit_code = 0;
       return true;
     }
-    std::string_view what = "unknown option";
+    std::string complaint = "unknown option '" + word + "'";
     if (about.takesDepfile && word.compare(0, kDepfilePrefix.size(), kDepfilePrefix) == 0) {
       if (word.size() > kDepfilePrefix.size()) {
         depfileName = word.substr(kDepfilePrefix.size());
         continue;
       }
-      what = "option needs a file name";
+      complaint = "option '" + word + "' needs a file name";
     } else if (about.takesDepfile && word == "--depfile") {
-      what = "option needs '=FILE'";
+      complaint = "option '" + word + "' needs '=FILE'";
     }
-    WriteToStandardError(WrongOptionText(about, what, word));
+    WriteToStandardError(WrongOptionText(about, complaint));
     *exit_code = kUsageExitCode;
     return true;
   }

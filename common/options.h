@@ -29,8 +29,7 @@ const std::string& DepfileName();
 // The texts themselves, for HandleOptions and its tests.
 std::string HelpText(const ProgramAbout& about);
 std::string VersionLine(const ProgramAbout& about);
-// "NAME: WHAT 'WORD'" then the usage, as written to standard error.
-std::string WrongOptionText(const ProgramAbout& about, std::string_view what,
-                            std::string_view word);
+// "NAME: COMPLAINT" (which names the option) then the usage, as written to standard error.
+std::string WrongOptionText(const ProgramAbout& about, std::string_view complaint);
 
 #endif  // COMMON_OPTIONS_H_

@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 
 seconds="${1:-20}"
 workers="${2:-1}"
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${QUENOR_JOBS:-$(nproc 2>/dev/null || echo 2)}
 targets=(line_fuzz expansion_fuzz reader_fuzz)
 
 cxx=$(command -v clang++-14 || command -v clang++ || true)

@@ -43,7 +43,13 @@ cmake -S "$tmp/parent" -B "$tmp/build" >"$tmp/configure.log" 2>&1 ||
 # The parent chose no build type; the subproject does not choose one for it.
 grep -q '^CMAKE_BUILD_TYPE:STRING=$' "$tmp/build/CMakeCache.txt" ||
   { echo "the subproject set the parent's build type"; exit 1; }
-cmake --build "$tmp/build" -j4 >"$tmp/build.log" 2>&1 || { cat "$tmp/build.log"; exit 1; }
+cmake --build "$tmp/build" -j4 -v >"$tmp/build.log" 2>&1 || { cat "$tmp/build.log"; exit 1; }
+# The subproject's own targets keep their warnings; the parent's never get them.
+grep -E -- '-Wpedantic.*common/text_file\.cpp' "$tmp/build.log" >/dev/null ||
+  { echo "the subproject's targets lost their warnings"; exit 1; }
+if grep -E -- '-Wpedantic.*parent/main\.cpp' "$tmp/build.log" >/dev/null; then
+  echo "the subproject's warnings reached the parent"; exit 1
+fi
 
 for program in brismond ilbgen dbgdat; do
   [ -x "$tmp/build/quenor/bin/$program" ] || { echo "no $program in quenor/bin"; exit 1; }
