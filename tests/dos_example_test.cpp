@@ -159,6 +159,18 @@ TEST_F(DosExampleTest, TheProgramPrintsWhatTheProductsHoldAndMakeRedoesOnlyWhatC
   }
   EXPECT_TRUE(Exists("main.d") && Exists("SPRITES.d")) << "the tools write their depfiles";
   EXPECT_FALSE(Read("temp.txt").empty()) << "a call repeated in main.src is listed";
+  // The README's excerpt of main.asm, the block after "becomes", is what brismond wrote.
+  const std::string readme = ReadFileBytes(std::string(QUENOR_SOURCE_DIR) + "/README.md");
+  size_t at = readme.find(" becomes\n\n");
+  ASSERT_NE(at, std::string::npos);
+  std::string excerpt;
+  for (size_t line = readme.find('\n', at) + 2; readme.compare(line, 4, "    ") == 0;) {
+    size_t end = readme.find('\n', line);
+    excerpt += readme.substr(line + 4, end - line - 4) + "\r\n";
+    line = end + 1;
+  }
+  EXPECT_GT(excerpt.size(), 0u);
+  EXPECT_NE(Read("main.asm").find(excerpt), std::string::npos) << excerpt;
 
   RunResult run = Make({"run"});
   ASSERT_EQ(run.exit_code, 0) << run.out << run.err << Read("dosbox.log");
@@ -171,7 +183,6 @@ TEST_F(DosExampleTest, TheProgramPrintsWhatTheProductsHoldAndMakeRedoesOnlyWhatC
   for (const std::string& line : CrLfLines(Read("OUT.TXT"))) {
     shown += line.empty() ? "\n" : "    " + line + "\n";
   }
-  std::string readme = ReadFileBytes(std::string(QUENOR_SOURCE_DIR) + "/README.md");
   EXPECT_NE(readme.find("\n\n" + shown + "\n"), std::string::npos)
       << "the README shows the run's output:\n" << shown;
 
