@@ -353,7 +353,7 @@ void CheckNames(const Bytes& input) {
       word += c;
     } else if (!word.empty()) {
       if (word.compare(0, 2, "--") == 0) options.push_back(word);
-      else words.push_back(Cut(word));
+      else words.push_back(word);
       word.clear();
     }
   }
