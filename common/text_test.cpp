@@ -14,7 +14,9 @@ TEST(TextTest, EveryStoreAndJoinIsCutAt255) {
   Text b(std::string(100, 'b'));
   Text joined = a + b;
   EXPECT_EQ(joined.size(), 255u);
-  EXPECT_EQ(joined.view().substr(195), std::string(5, 'a') + std::string(55, 'b'));
+  std::string tail(5, 'a');
+  tail.append(55, 'b');
+  EXPECT_EQ(joined.view().substr(195), tail);
 
   Text full(std::string(255, 'z'));
   full.Append('!');
