@@ -20,20 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The full path of a program on PATH; empty when there is none.
-std::string FindOnPath(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path ? path : "/usr/bin:/bin";
-  size_t start = 0;
-  while (start <= dirs.size()) {
-    size_t end = dirs.find(':', start);
-    if (end == std::string::npos) end = dirs.size();
-    std::string candidate = dirs.substr(start, end - start) + "/" + name;
-    if (end > start && access(candidate.c_str(), X_OK) == 0) return candidate;
-    start = end + 1;
-  }
-  return "";
-}
 
 unsigned Word(const std::string& bytes, size_t at) {
   if (at + 1 >= bytes.size()) return 0;
@@ -85,10 +71,10 @@ class DosExampleTest : public ProgramTest {
  protected:
   void SetUp() override {
     ProgramTest::SetUp();
-    make_ = FindOnPath("make");
-    nasm_ = FindOnPath("nasm");
-    dosbox_ = FindOnPath("dosbox");
-    if (make_.empty() || nasm_.empty() || dosbox_.empty() || FindOnPath("timeout").empty()) {
+    make_ = FindInPath("make");
+    nasm_ = FindInPath("nasm");
+    dosbox_ = FindInPath("dosbox");
+    if (make_.empty() || nasm_.empty() || dosbox_.empty() || FindInPath("timeout").empty()) {
       GTEST_SKIP() << "make, nasm, dosbox and timeout are needed (the test command installs them)";
     }
     fs::copy(std::string(QUENOR_SOURCE_DIR) + "/examples", dir_, fs::copy_options::recursive);

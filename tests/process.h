@@ -45,6 +45,8 @@ std::string ReadFileBytes(const std::string& path);
 // Creates or replaces a file with exactly these bytes (directories on the way are made).
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 bool PathExists(const std::string& path);
+// The path of a program found on PATH, or empty.
+std::string FindInPath(const std::string& program);
 
 // A fresh temporary directory per test, removed afterwards.
 class ProgramTest : public ::testing::Test {
