@@ -1,13 +1,7 @@
 // The console on standard output: CP866 bytes as they are for a file or a pipe, converted
-// to UTF-8 for a terminal whose locale is UTF-8, the screen cleared only on a real terminal.
+// for a terminal or console window that shows Unicode, the screen cleared only on a console.
 #include "common/console.h"
 
-#include <langinfo.h>
-#include <unistd.h>
-
-#include <clocale>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "common/common_state.h"
@@ -54,10 +48,15 @@ void AppendUtf8(std::string* out, unsigned char c) {
   *out += static_cast<char>(0x80 | (u & 0x3F));
 }
 
-bool LocaleIsUtf8() {
-  if (!std::setlocale(LC_CTYPE, "")) return false;
-  const char* codeset = nl_langinfo(CODESET);
-  return codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+// A console window takes UTF-16: the pending CP866 bytes are converted as they go out.
+OsError WriteAsUtf16(std::string_view bytes) {
+  std::u16string units;
+  units.reserve(bytes.size());
+  for (char c : bytes) {
+    unsigned char b = static_cast<unsigned char>(c);
+    units += static_cast<char16_t>(b < 0x80 ? b : kCp866[b - 0x80]);
+  }
+  return OsWriteConsoleUnits(OsStandardOutput(), units.data(), units.size());
 }
 
 // What is pending is written before any end; never inside a signal handler.
@@ -65,28 +64,25 @@ void FlushAtEnd(bool in_signal) {
   if (!in_signal) ConsoleFlush();
 }
 
-bool TermAllowsClear() {
-  const char* term = std::getenv("TERM");
-  return term && *term && std::strcmp(term, "dumb") != 0;
-}
-
 }  // namespace
 
 void ConsoleOpen() {
-  common.consoleOnTerminal = isatty(1) == 1;
-  common.consoleShowsUtf8 = common.consoleOnTerminal && LocaleIsUtf8();
+  common.consoleOnTerminal = OsIsConsole(OsStandardOutput());
+  common.consoleText = common.consoleOnTerminal ? OsConsoleTextOf(OsStandardOutput())
+                                                : OsConsoleText::kBytes;
   AtProgramEnd(FlushAtEnd);
 }
 
 void ConsoleClearScreen() {
-  if (!common.consoleOnTerminal || !TermAllowsClear()) return;
-  common.consolePending += "\x1b[H\x1b[2J";
+  if (!common.consoleOnTerminal) return;
   ConsoleFlush();
+  OsError err = OsClearConsole(OsStandardOutput(), CheckBreak);
+  if (err) RunErrorStop(DosErrorFromErrno(err, nullptr), RUN_ERROR_SITE(kModule));
 }
 
 void ConsoleWrite(std::string_view piece) {
   CheckBreak();
-  if (!common.consoleShowsUtf8) {
+  if (common.consoleText != OsConsoleText::kUtf8) {
     common.consolePending.append(piece);
     return;
   }
@@ -104,6 +100,8 @@ void ConsoleFlush() {
   if (common.consolePending.empty()) return;
   std::string out;
   out.swap(common.consolePending);  // a failure below stops the program; the stop must not retry it
-  int err = OsWriteAll(1, out.data(), out.size(), CheckBreak);
+  OsError err = common.consoleText == OsConsoleText::kUtf16
+                    ? WriteAsUtf16(out)
+                    : OsWriteAll(OsStandardOutput(), out.data(), out.size(), CheckBreak);
   if (err) RunErrorStop(DosErrorFromErrno(err, nullptr), RUN_ERROR_SITE(kModule));
 }
