@@ -63,6 +63,7 @@ struct CommonState {
   // The operating system's hooks into the end: what a break and a termination request run.
   void (*volatile osOnBreak)();
   void (*volatile osOnEnd)();
+  unsigned long osMainThread;  // Windows: the thread whose blocked read a break cuts short
 };
 
 extern CommonState common;

@@ -98,6 +98,8 @@ bool OsEntryExists(const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
+bool OsSameName(const std::string& a, const std::string& b) { return a == b; }
+
 bool OsListDirectory(const std::string& dir, std::vector<std::string>* names) {
   DIR* listing = opendir(dir.c_str());
   if (!listing) return false;
