@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# Runs the Linux programs and the Windows .exe files (under wine) on the same inputs and
+# compares what they did: every file left in the working directory, the console bytes and
+# the exit code of each run. Only the location in "Runtime error NNN at SSSS:OOOO." may
+# differ. Prints the differences and exits 1 when there are any.
+# Usage: bash tests/windows_compare.sh LINUX_BIN WINDOWS_BIN CASE [WORKLOADS]
+#   CASE: example, calls, nested, plain (WORKLOADS: what bench/peers/generate.py wrote),
+#         missing-source, missing-directory, unresolved-calls, sprite-16384, sprite-256,
+#         library-beside-program
+set -uo pipefail
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
+linux_bin=$(realpath "$1")
+windows_bin=$(realpath "$2")
+case_name=$3
+workloads=${4:-}
+wine=${QUENOR_WINE:-$(command -v wine64 || command -v wine)}
+export WINEDEBUG=-all
+
+work=$(mktemp -d)
+trap '[ -n "${QUENOR_KEEP:-}" ] || rm -rf "$work"' EXIT
+mkdir "$work/in"
+
+# The runs of a case, one per line: the program, then its arguments (no blanks inside).
+runs=()
+case "$case_name" in
+  example)
+    cp -r "$source_dir/examples/." "$work/in/"
+    rm -f "$work/in/"*.asm "$work/in/temp.txt"
+    runs=("brismond main.src" "ilbgen sprites/*.spr SPRITES.ILB" "dbgdat debug.txt")
+    ;;
+  calls | nested | plain)
+    [ -f "$workloads/$case_name/brismond/main.src" ] ||
+      { echo "no workload $case_name in '$workloads'" >&2; exit 1; }
+    cp -r "$workloads/$case_name/brismond/." "$work/in/"
+    runs=("brismond main.src")
+    ;;
+  missing-source)
+    runs=("brismond missing.src" "dbgdat missing.txt" "ilbgen missing.spr out.ilb")
+    ;;
+  missing-directory)
+    printf 'x\r\n' > "$work/in/a.txt"
+    runs=("brismond nodir/main.src" "dbgdat nodir\\a.txt" "ilbgen nodir/*.spr out.ilb"
+          "ilbgen *.txt nodir/out.ilb")
+    ;;
+  unresolved-calls)
+    printf '        mov ax, 1\r\n        Screen.Show(msg)\r\n        Video.Gone(1, 2)\r\n' \
+      > "$work/in/main.src"
+    printf 'Print(0)\r\n        mov dx, @1\r\n.\r\n' > "$work/in/Video.mac"
+    runs=("brismond main.src")
+    ;;
+  sprite-16384)
+    printf 'small' > "$work/in/a.spr"
+    head -c 16384 /dev/zero | tr '\0' 'S' > "$work/in/b.spr"
+    printf 'old library' > "$work/in/out.ilb"
+    runs=("ilbgen *.spr out.ilb")
+    ;;
+  sprite-256)
+    for i in $(seq 1 256); do printf 's%03d' "$i" > "$work/in/s$(printf %03d "$i").spr"; done
+    printf 'old library' > "$work/in/out.ilb"
+    runs=("ilbgen *.spr out.ilb" "ilbgen s00?.spr small.ilb")
+    ;;
+  library-beside-program)  # found through argument 0, the program's own full path
+    mkdir "$work/linux-bin" "$work/windows-bin"
+    cp "$linux_bin/brismond" "$work/linux-bin/"
+    cp "$windows_bin/brismond.exe" "$work/windows-bin/"
+    for bin in "$work/linux-bin" "$work/windows-bin"; do
+      printf 'Print(0,7)\r\n        mov dx, @1\r\n        mov cx, @2\r\n.\r\n' > "$bin/Video.mac"
+    done
+    linux_bin=$work/linux-bin
+    windows_bin=$work/windows-bin
+    printf '        Video.Print(msg)\r\n' > "$work/in/main.src"
+    runs=("brismond main.src")
+    ;;
+  *)
+    echo "unknown case: $case_name" >&2
+    exit 64
+    ;;
+esac
+
+cp -r "$work/in" "$work/linux"
+cp -r "$work/in" "$work/windows"
+
+# Runs every run of the case in directory $1 with the programs of system $2, writing each
+# run's console bytes and exit code to $work/$2.console.
+run_all() {
+  local dir=$1 system=$2 run program status
+  local log=$work/$system.console
+  : > "$log"
+  for run in "${runs[@]}"; do
+    read -r -a words <<<"$run"
+    program=${words[0]}
+    printf '== %s\n' "$run" >> "$log"
+    if [ "$system" = linux ]; then
+      (cd "$dir" && TERM=dumb "$linux_bin/$program" "${words[@]:1}" < /dev/null >> "$log" 2>/dev/null)
+    else
+      (cd "$dir" && "$wine" "$windows_bin/$program.exe" "${words[@]:1}" < /dev/null >> "$log" 2>/dev/null)
+    fi
+    status=$?
+    printf '\n== exit %d\n' "$status" >> "$log"
+  done
+  # The location of a run-time error stop names a call site of one build only.
+  sed -i -E 's/(Runtime error [0-9]{3} at )[0-9A-F]{4}:[0-9A-F]{4}\./\1SSSS:OOOO./' "$log"
+}
+
+# The words of a run are not globbed by the shell: ilbgen expands its own mask.
+set -f
+run_all "$work/linux" linux
+run_all "$work/windows" windows
+set +f
+
+different=0
+if ! cmp -s "$work/linux.console" "$work/windows.console"; then
+  echo "$case_name: the console bytes or exit codes differ (Linux, then Windows):"
+  diff <(od -c "$work/linux.console") <(od -c "$work/windows.console") | head -n 40
+  different=1
+fi
+if ! diff -r "$work/linux" "$work/windows" > "$work/files.diff"; then
+  echo "$case_name: the files differ:"
+  head -n 40 "$work/files.diff"
+  different=1
+fi
+[ "$different" = 0 ] && echo "$case_name: Linux and Windows agree ($(grep -c '^== exit' "$work/linux.console") runs)"
+exit "$different"
