@@ -124,7 +124,7 @@ windows_stage() {
   check "windows workloads" python3 bench/peers/generate.py "$workloads"
   local case_name
   for case_name in example calls nested plain missing-source missing-directory \
-      unresolved-calls sprite-16384 sprite-256 library-beside-program; do
+      unresolved-calls sprite-16384 sprite-256 library-beside-program console-window; do
     check "windows $case_name" bash tests/windows_compare.sh build/bin build-windows/bin \
       "$case_name" "$workloads"
   done

@@ -6,7 +6,8 @@
 # Usage: bash tests/windows_compare.sh LINUX_BIN WINDOWS_BIN CASE [WORKLOADS]
 #   CASE: example, calls, nested, plain (WORKLOADS: what bench/peers/generate.py wrote),
 #         missing-source, missing-directory, unresolved-calls, sprite-16384, sprite-256,
-#         library-beside-program
+#         library-beside-program, console-window (on a terminal both show ilbgen's Russian
+#         message legibly: a UTF-8 terminal, and wine's console window fed by WriteConsoleW)
 set -uo pipefail
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 linux_bin=$(realpath "$1")
@@ -70,6 +71,22 @@ case "$case_name" in
     windows_bin=$work/windows-bin
     printf '        Video.Print(msg)\r\n' > "$work/in/main.src"
     runs=("brismond main.src")
+    ;;
+  console-window)
+    for i in $(seq 1 256); do printf 's' > "$work/in/s$i.spr"; done
+    # "Библиотека спрайтов не может содержать более 255 спрайтов" as the terminal shows it.
+    shown='Библиотека спрайтов не может содержать более 255 спрайтов'
+    status=0
+    for command in "$linux_bin/ilbgen" "$wine $windows_bin/ilbgen.exe"; do
+      (cd "$work/in" && LANG=C.UTF-8 LC_ALL=C.UTF-8 script -qc "$command '*.spr' out.ilb" \
+         /dev/null < /dev/null > "$work/terminal" 2>/dev/null)
+      if ! grep -aqF "$shown" "$work/terminal"; then
+        echo "console-window: '$command' does not show the message legibly on a terminal"
+        status=1
+      fi
+    done
+    [ "$status" = 0 ] && echo "console-window: Linux and Windows show the message legibly"
+    exit "$status"
     ;;
   *)
     echo "unknown case: $case_name" >&2
