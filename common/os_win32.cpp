@@ -269,6 +269,7 @@ void OsHandleBreak(void (*on_break)(), void (*on_end)()) {
   common.osOnBreak = on_break;
   common.osOnEnd = on_end;
   common.osMainThread = GetCurrentThreadId();
+  SetConsoleCtrlHandler(nullptr, FALSE);  // a break counts even when the starter ignored it
   SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
 }
 

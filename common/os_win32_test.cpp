@@ -12,6 +12,7 @@
 #include "common/command_line.h"
 #include "common/dos_file.h"
 #include "common/dos_search.h"
+#include "common/os.h"
 #include "common/program_end.h"
 #include "common/scratch_dir_for_tests.h"
 
@@ -101,6 +102,39 @@ TEST_F(OsWin32Test, SearchGathersHiddenAndSystemFilesByTheirLongNames) {
     expected.push_back(dir_ + "\\" + name);
   EXPECT_EQ(DosFindFiles(dir_ + "\\*.SPR"), expected);
   EXPECT_TRUE(DosFindFiles(dir_ + "/LONGSP~1.SPR").empty());  // never the 8.3 short name
+}
+
+// The console control handler: the break ends ilbgen and dbgdat at once with 255, the old
+// product kept and no new file left; brismond's break waits for the next check. A break
+// goes to every program of the console: this test program ignores it meanwhile.
+TEST_F(OsWin32Test, BreakEndsWith255AndKeepsTheOldProduct) {
+  if (GetConsoleWindow() == nullptr) GTEST_SKIP() << "no console to send a break to";
+  SetConsoleCtrlHandler(nullptr, TRUE);
+  Touch("kept.dat", "old");
+  EXPECT_EXIT(
+      {
+        BreakEndsAtOnce();
+        DosFile file;
+        DosCreate(dir_ + "/kept.dat", &file);
+        DosWrite(&file, "new", 3);
+        GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+        Sleep(5000);  // the handler's thread ends the process
+        OsExit(1);
+      },
+      ::testing::ExitedWithCode(255), "");
+  EXPECT_EQ(Read("kept.dat"), "old");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_),
+                          std::filesystem::directory_iterator()), 1);
+  EXPECT_EXIT(
+      {
+        BreakNoticedLater();
+        GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+        Sleep(1000);
+        CheckBreak();
+        OsExit(1);
+      },
+      ::testing::ExitedWithCode(255), "");
+  SetConsoleCtrlHandler(nullptr, FALSE);
 }
 
 TEST(OsWin32CommandLineTest, ArgumentZeroIsTheFullPathOfTheExecutable) {

@@ -119,6 +119,11 @@ windows_stage() {
   check "windows package" bash -c 'cd build-windows && cpack -B package >/dev/null &&
     unzip -l package/quenor-tools-*.zip | grep -c "bin/\(brismond\|ilbgen\|dbgdat\)\.exe$" |
     grep -qx 3'
+  # Ctrl-C needs a console: the break test of the unit tests once more, on a terminal.
+  check "windows break" bash -c 'cd build-windows && rm -f break.xml &&
+    WINEDEBUG=-all script -qc "wine bin/common_tests.exe --gtest_filter=*Break* \
+      --gtest_output=xml:break.xml" /dev/null < /dev/null > /dev/null &&
+    grep -q "result=\"completed\"" break.xml && grep -q "failures=\"0\"" break.xml'
   local workloads=build-windows/workloads
   rm -rf "$workloads"
   check "windows workloads" python3 bench/peers/generate.py "$workloads"
