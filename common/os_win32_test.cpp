@@ -55,6 +55,22 @@ TEST_F(OsWin32Test, OpenFailuresGiveDosErrorNumbers) {
   EXPECT_EXIT(DosCreate(dir_ + "/sub", &file), ::testing::ExitedWithCode(5), "");
 }
 
+TEST(OsWin32ErrorTest, SystemCodesGiveDosErrorNumbers) {
+  struct Case {
+    DWORD code;
+    int error;
+  };
+  const Case cases[] = {
+      {ERROR_FILE_NOT_FOUND, 2},   {ERROR_PATH_NOT_FOUND, 3},  {ERROR_TOO_MANY_OPEN_FILES, 4},
+      {ERROR_ACCESS_DENIED, 5},    {ERROR_DISK_FULL, 101},     {ERROR_HANDLE_DISK_FULL, 101},
+      {ERROR_WRITE_PROTECT, 150},  {ERROR_NOT_READY, 152},     {ERROR_NOT_ENOUGH_MEMORY, 203},
+      {ERROR_OUTOFMEMORY, 203},    {ERROR_INVALID_NAME, 2},    {ERROR_BAD_NETPATH, 3},
+      {ERROR_SHARING_VIOLATION, 162}, {ERROR_CRC, 162},        {ERROR_INVALID_HANDLE, 162},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(DosErrorFromErrno(static_cast<OsError>(c.code), nullptr), c.error) << c.code;
+}
+
 TEST_F(OsWin32Test, NamesAreUtf8OrCp866) {
   Touch("\xD0\xBF\xD1\x80\xD0\xB8.src", "utf");  // "при.src" in UTF-8
   for (const char* name : {"\xD0\xBF\xD1\x80\xD0\xB8.src", "\xAF\xE0\xA8.src"}) {
@@ -87,6 +103,34 @@ TEST_F(OsWin32Test, ProductsAreReplacedWholeAndBinary) {
   EXPECT_EQ(Read("partial.dat"), "old");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_),
                           std::filesystem::directory_iterator()), 2);  // no new file left
+}
+
+TEST_F(OsWin32Test, ReadOnlyHiddenAndDeviceProducts) {
+  std::wstring base = std::filesystem::path(dir_).wstring();
+  Touch("locked.dat", "old");
+  SetFileAttributesW((base + L"\\locked.dat").c_str(), FILE_ATTRIBUTE_READONLY);
+  HANDLE probe = CreateFileW((base + L"\\locked.dat").c_str(), GENERIC_WRITE, 0, nullptr,
+                             OPEN_EXISTING, 0, nullptr);
+  DosFile file;
+  if (probe != INVALID_HANDLE_VALUE) {  // wine run by root: the attribute is not enforced
+    CloseHandle(probe);
+  } else {
+    EXPECT_EXIT(DosCreate(dir_ + "/locked.dat", &file), ::testing::ExitedWithCode(5), "");
+    EXPECT_EQ(Read("locked.dat"), "old");
+  }
+  SetFileAttributesW((base + L"\\locked.dat").c_str(), FILE_ATTRIBUTE_NORMAL);
+
+  Touch("hidden.dat", "old");  // a hidden product is replaced like any other
+  SetFileAttributesW((base + L"\\hidden.dat").c_str(), FILE_ATTRIBUTE_HIDDEN);
+  DosCreate(dir_ + "/hidden.dat", &file);
+  DosWrite(&file, "new", 3);
+  DosClose(&file);
+  EXPECT_EQ(Read("hidden.dat"), "new");
+
+  DosCreate("NUL", &file);  // a device: written in place, no new file anywhere
+  DosWrite(&file, "gone", 4);
+  DosClose(&file);
+  EXPECT_FALSE(file.replacing);
 }
 
 TEST_F(OsWin32Test, SearchGathersHiddenAndSystemFilesByTheirLongNames) {
