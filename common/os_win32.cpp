@@ -108,7 +108,8 @@ bool OsListDirectory(const std::string& dir, std::vector<std::string>* names) {
   return true;
 }
 
-OsError OsOpen(const std::string& path, OsOpenMode mode, OsHandle* handle, void (*)()) {
+OsError OsOpen(const std::string& path, OsOpenMode mode, OsHandle* handle,
+               void (*on_interrupt)()) {
   DWORD access = GENERIC_WRITE;
   DWORD disposition = OPEN_EXISTING;
   switch (mode) {
@@ -127,9 +128,16 @@ OsError OsOpen(const std::string& path, OsOpenMode mode, OsHandle* handle, void 
       disposition = CREATE_NEW;
       break;
   }
-  HANDLE h = CreateFileW(Wide(path).c_str(), access, kShareAll, nullptr, disposition,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return static_cast<OsError>(GetLastError());
+  std::wstring wide = Wide(path);
+  HANDLE h;
+  for (;;) {
+    h = CreateFileW(wide.c_str(), access, kShareAll, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
+                    nullptr);
+    if (h != INVALID_HANDLE_VALUE) break;
+    DWORD err = GetLastError();
+    if (err != ERROR_OPERATION_ABORTED) return static_cast<OsError>(err);
+    if (on_interrupt) on_interrupt();  // a break cut a blocked open short
+  }
   if (mode == OsOpenMode::kCreateTruncate && GetFileType(h) == FILE_TYPE_DISK &&
       !SetEndOfFile(h)) {
     OsError err = static_cast<OsError>(GetLastError());
