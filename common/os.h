@@ -11,7 +11,7 @@
 // A descriptor (POSIX) or a HANDLE (Windows). Files the layer opens never take the
 // standard ones, so console text never lands in a file.
 using OsHandle = intptr_t;
-constexpr OsHandle kOsNoHandle = -1;
+constexpr OsHandle kOsNoHandle = -1;  // none: not open, or closed
 
 // The system's own error values (errno, or GetLastError on Windows); 0 is no error.
 // OsDosError turns one into the DOS error number.
