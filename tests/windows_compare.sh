@@ -4,10 +4,11 @@
 # the exit code of each run. Only the location in "Runtime error NNN at SSSS:OOOO." may
 # differ. Prints the differences and exits 1 when there are any.
 # Usage: bash tests/windows_compare.sh LINUX_BIN WINDOWS_BIN CASE [WORKLOADS]
-#   CASE: example, calls, nested, plain (WORKLOADS: what bench/peers/generate.py wrote),
-#         missing-source, missing-directory, unresolved-calls, sprite-16384, sprite-256,
-#         library-beside-program, console-window (on a terminal both show ilbgen's Russian
-#         message legibly: a UTF-8 terminal, and wine's console window fed by WriteConsoleW)
+#   CASE: example, example-depfiles, calls, nested, plain (WORKLOADS: the directory that
+#         bench/peers/generate.py wrote), missing-source, missing-directory,
+#         unresolved-calls, sprite-16384, sprite-256, library-beside-program,
+#         console-window (on a terminal both show ilbgen's Russian message legibly: a UTF-8
+#         terminal, and wine's console window fed by WriteConsoleW)
 set -uo pipefail
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 linux_bin=$(realpath "$1")
@@ -28,6 +29,11 @@ case "$case_name" in
     cp -r "$source_dir/examples/." "$work/in/"
     rm -f "$work/in/"*.asm "$work/in/temp.txt"
     runs=("brismond main.src" "ilbgen sprites/*.spr SPRITES.ILB" "dbgdat debug.txt")
+    ;;
+  example-depfiles)  # the dependency files name the files as opened, on both systems
+    cp -r "$source_dir/examples/." "$work/in/"
+    rm -f "$work/in/"*.asm "$work/in/temp.txt"
+    runs=("brismond main.src --depfile=main.d" "ilbgen sprites\\*.spr SPRITES.ILB --depfile=SPRITES.d")
     ;;
   calls | nested | plain)
     [ -f "$workloads/$case_name/brismond/main.src" ] ||
