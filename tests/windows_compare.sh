@@ -9,6 +9,7 @@
 #         unresolved-calls, sprite-16384, sprite-256, library-beside-program,
 #         console-window (on a terminal both show ilbgen's Russian message legibly: a UTF-8
 #         terminal, and wine's console window fed by WriteConsoleW)
+# QUENOR_KEEP=1 keeps the working directory (its name is shown) to look at both runs.
 set -uo pipefail
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 linux_bin=$(realpath "$1")
@@ -19,7 +20,7 @@ wine=${QUENOR_WINE:-$(command -v wine64 || command -v wine)}
 export WINEDEBUG=-all
 
 work=$(mktemp -d)
-trap '[ -n "${QUENOR_KEEP:-}" ] || rm -rf "$work"' EXIT
+if [ -n "${QUENOR_KEEP:-}" ]; then echo "working directory: $work"; else trap 'rm -rf "$work"' EXIT; fi
 mkdir "$work/in"
 
 # The runs of a case, one per line: the program, then its arguments (no blanks inside).
