@@ -129,8 +129,8 @@ windows_stage() {
   check "windows workloads" python3 bench/peers/generate.py "$workloads"
   local case_name
   for case_name in example example-depfiles calls nested plain missing-source \
-      missing-directory unresolved-calls sprite-16384 sprite-256 library-beside-program \
-      console-window; do
+      missing-directory unresolved-calls sprite-16384 sprite-256 standard-input \
+      library-beside-program console-window; do
     check "windows $case_name" bash tests/windows_compare.sh build/bin build-windows/bin \
       "$case_name" "$workloads"
   done

@@ -6,7 +6,7 @@
 # Usage: bash tests/windows_compare.sh LINUX_BIN WINDOWS_BIN CASE [WORKLOADS]
 #   CASE: example, example-depfiles, calls, nested, plain (WORKLOADS: the directory that
 #         bench/peers/generate.py wrote), missing-source, missing-directory,
-#         unresolved-calls, sprite-16384, sprite-256, library-beside-program,
+#         unresolved-calls, sprite-16384, sprite-256, standard-input, library-beside-program,
 #         console-window (on a terminal both show ilbgen's Russian message legibly: a UTF-8
 #         terminal, and wine's console window fed by WriteConsoleW)
 # QUENOR_KEEP=1 keeps the working directory (its name is shown) to look at both runs.
@@ -25,6 +25,7 @@ mkdir "$work/in"
 
 # The runs of a case, one per line: the program, then its arguments (no blanks inside).
 runs=()
+stdin_file=/dev/null  # what every run reads as standard input
 case "$case_name" in
   example)
     cp -r "$source_dir/examples/." "$work/in/"
@@ -66,6 +67,11 @@ case "$case_name" in
     for i in $(seq 1 256); do printf 's%03d' "$i" > "$work/in/s$(printf %03d "$i").spr"; done
     printf 'old library' > "$work/in/out.ilb"
     runs=("ilbgen *.spr out.ilb" "ilbgen s00?.spr small.ilb")
+    ;;
+  standard-input)  # read in binary: a lone LF, CR LF and Ctrl-Z reach the program as they are
+    printf 'a\r\nb\nc\r\n\r\nd\x1arest\r\n' > "$work/stdin"
+    stdin_file=$work/stdin
+    runs=("dbgdat")
     ;;
   library-beside-program)  # found through argument 0, the program's own full path
     mkdir "$work/linux-bin" "$work/windows-bin"
@@ -115,9 +121,9 @@ run_all() {
     program=${words[0]}
     printf '== %s\n' "$run" >> "$log"
     if [ "$system" = linux ]; then
-      (cd "$dir" && TERM=dumb "$linux_bin/$program" "${words[@]:1}" < /dev/null >> "$log" 2>/dev/null)
+      (cd "$dir" && TERM=dumb "$linux_bin/$program" "${words[@]:1}" < "$stdin_file" >> "$log" 2>/dev/null)
     else
-      (cd "$dir" && "$wine" "$windows_bin/$program.exe" "${words[@]:1}" < /dev/null >> "$log" 2>/dev/null)
+      (cd "$dir" && "$wine" "$windows_bin/$program.exe" "${words[@]:1}" < "$stdin_file" >> "$log" 2>/dev/null)
     fi
     status=$?
     printf '\n== exit %d\n' "$status" >> "$log"
