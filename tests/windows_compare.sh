@@ -61,7 +61,7 @@ case "$case_name" in
     printf 'small' > "$work/in/a.spr"
     head -c 16384 /dev/zero | tr '\0' 'S' > "$work/in/b.spr"
     printf 'old library' > "$work/in/out.ilb"
-    runs=("ilbgen *.spr out.ilb")
+    runs=("ilbgen *.spr out.ilb" "ilbgen b.spr out.ilb" "ilbgen a.spr small.ilb")
     ;;
   sprite-256)
     for i in $(seq 1 256); do printf 's%03d' "$i" > "$work/in/s$(printf %03d "$i").spr"; done
