@@ -11,13 +11,23 @@
 
 namespace {
 
-// A name for the wide calls: UTF-8 (or CP866) to UTF-16, "/" as "\".
+// A name for the wide calls: UTF-8 (or CP866) to UTF-16, "/" as "\". A path too long for
+// the calls' usual limit (MAX_PATH, less room for a file in a directory) is made absolute
+// and given the "\\?\" form, so it reaches as far as on Linux.
 std::wstring Wide(std::string_view name) {
   std::u16string units = WideFromName(name);
   std::wstring wide(units.begin(), units.end());
   for (wchar_t& c : wide)
     if (c == L'/') c = L'\\';
-  return wide;
+  if (wide.size() < MAX_PATH - 12 || wide.rfind(L"\\\\?\\", 0) == 0) return wide;
+  DWORD n = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return wide;
+  std::wstring full(n, L'\0');
+  n = GetFullPathNameW(wide.c_str(), n, full.data(), nullptr);
+  if (n == 0 || n >= full.size()) return wide;
+  full.resize(n);
+  if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);  // \\server\share
+  return L"\\\\?\\" + full;
 }
 
 std::string Narrow(const wchar_t* wide, size_t n) {

@@ -133,6 +133,45 @@ TEST_F(OsWin32Test, ReadOnlyHiddenAndDeviceProducts) {
   EXPECT_FALSE(file.replacing);
 }
 
+// Paths longer than MAX_PATH reach as far as on Linux: a product's new file beside a name of
+// nearly 255 bytes, and a found name in a deep directory.
+TEST_F(OsWin32Test, PathsLongerThanMaxPathAreOpened) {
+  auto long_form = [](const std::string& path) {
+    return L"\\\\?\\" + std::filesystem::path(path).make_preferred().wstring();
+  };
+  std::vector<std::string> dirs;
+  std::string deep = dir_;
+  while (deep.size() < 300) {
+    deep += "/" + std::string(40, 'd');
+    ASSERT_TRUE(CreateDirectoryW(long_form(deep).c_str(), nullptr)) << deep;
+    dirs.push_back(deep);
+  }
+  std::string product = dirs[3].substr(0, 245) + ".dat";  // 249 bytes, its new file more
+  ASSERT_LE(product.size(), 255u);
+  DosFile file;
+  DosCreate(product, &file);
+  DosWrite(&file, "new", 3);
+  DosClose(&file);
+  DosOpenFound(product, &file);
+  char bytes[8];
+  EXPECT_EQ(DosRead(&file, bytes, sizeof bytes), 3u);
+  DosClose(&file);
+
+  HANDLE h = CreateFileW(long_form(deep + "/found.spr").c_str(), GENERIC_WRITE, 0, nullptr,
+                         CREATE_NEW, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  DWORD written;
+  WriteFile(h, "found", 5, &written, nullptr);
+  CloseHandle(h);
+  DosOpenFound(deep + "/found.spr", &file);
+  EXPECT_EQ(DosRead(&file, bytes, sizeof bytes), 5u);
+  DosClose(&file);
+
+  DeleteFileW(long_form(deep + "/found.spr").c_str());
+  DeleteFileW(long_form(product).c_str());
+  for (auto d = dirs.rbegin(); d != dirs.rend(); ++d) RemoveDirectoryW(long_form(*d).c_str());
+}
+
 TEST_F(OsWin32Test, SearchGathersHiddenAndSystemFilesByTheirLongNames) {
   for (const char* name : {"b.spr", "LongSpriteName.spr", "a.spr", "hidden.spr", "system.spr",
                            "x.txt"})
