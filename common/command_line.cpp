@@ -1,13 +1,12 @@
-// The DOS command tail rebuilt from argv: words joined by blanks, split at bytes 0..0x20.
-// Argument 0 is the running executable's absolute path; words beginning "--" are options;
-// every word is kept whole.
+// The DOS command tail, as the system keeps it or rebuilt from argv (words joined by
+// blanks), split at bytes 0..0x20. Argument 0 is the running executable's absolute path;
+// words beginning "--" are options; every word is kept whole.
 #include "common/command_line.h"
-
-#include <unistd.h>
 
 #include <string>
 
 #include "common/common_state.h"
+#include "common/os.h"
 
 namespace {
 
@@ -32,14 +31,14 @@ void CommandLineSet(std::string_view tail, std::string_view exe_path) {
 
 void CommandLineInit(int argc, char** argv) {
   std::string tail;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) tail += ' ';
-    tail += argv[i];
+  if (!OsCommandTail(&tail)) {
+    for (int i = 1; i < argc; ++i) {
+      if (i > 1) tail += ' ';
+      tail += argv[i];
+    }
   }
-  char exe[4096];
-  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe);
-  std::string_view exe_path = n > 0 ? std::string_view(exe, static_cast<size_t>(n))
-                                    : std::string_view(argc > 0 ? argv[0] : "");
+  std::string exe_path = OsExecutablePath();
+  if (exe_path.empty() && argc > 0) exe_path = argv[0];
   CommandLineSet(tail, exe_path);
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "common/os.h"
+
 TEST(CommandLineTest, SplitsAtEveryByteUpToBlank) {
   CommandLineSet(std::string_view(" a.src\tb\x01" "c  d\x1F" "e\0f", 17), "/usr/bin/brismond");
   ASSERT_EQ(ArgCount(), 6u);
@@ -20,6 +22,8 @@ TEST(CommandLineTest, SplitsAtEveryByteUpToBlank) {
 }
 
 TEST(CommandLineTest, WordsOfArgvAreJoinedAndSplitAgain) {
+  std::string system_tail;
+  if (OsCommandTail(&system_tail)) GTEST_SKIP() << "the system keeps the command tail itself";
   char prog[] = "prog";
   char one[] = "two words";
   char two[] = "Case";

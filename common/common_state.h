@@ -3,12 +3,13 @@
 #ifndef COMMON_COMMON_STATE_H_
 #define COMMON_COMMON_STATE_H_
 
-#include <signal.h>
-
+#include <csignal>
 #include <cstddef>
 #include <string>
 #include <unordered_set>
 #include <vector>
+
+#include "common/os.h"
 
 struct DosFile;
 
@@ -31,7 +32,7 @@ struct CommonState {
 
   // Console: standard output.
   bool consoleOnTerminal;  // standard output is a terminal
-  bool consoleShowsUtf8;   // ... whose locale is UTF-8: CP866 is shown converted
+  OsConsoleText consoleText;  // how it shows text: CP866 raw, or converted for a console
   std::string consolePending;
 
   // Standard input: one stream for the whole run, whoever reads it.
@@ -58,6 +59,11 @@ struct CommonState {
   int endWorkCount;
   volatile sig_atomic_t endWorkDone;  // how many of endWork have been started
   volatile sig_atomic_t breakPending;  // brismond: a break waits for the next check
+
+  // The operating system's hooks into the end: what a break and a termination request run.
+  void (*volatile osOnBreak)();
+  void (*volatile osOnEnd)();
+  unsigned long osMainThread;  // Windows: the thread whose blocked read a break cuts short
 };
 
 extern CommonState common;

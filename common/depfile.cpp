@@ -3,6 +3,7 @@
 #include "common/depfile.h"
 
 #include "common/dos_file.h"
+#include "common/os.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ void WriteDepfile(std::string_view depfile_name, std::string_view product) {
   std::string product_path = DosPath(product);
   std::vector<std::string> prerequisites;
   for (const std::string& name : DosFilesRead())
-    if (name != product_path) prerequisites.push_back(name);
+    if (!OsSameName(name, product_path)) prerequisites.push_back(name);
   std::string text = FormatDepfile(target, prerequisites);
   DosFile file;
   DosCreate(depfile_name, &file);

@@ -74,15 +74,19 @@ TEST(DepfileTest, WritesTheFilesOpenedForReadingAsOpened) {
   EXPECT_NE(DosTryOpenRead(d + "/Sub", &directory), 0);
   const std::vector<std::string>& read = DosFilesRead();
   ASSERT_EQ(read.size() - before, 3u);
+  // The name as opened: the entry's own on a file system that tells case apart; one that
+  // does not (Windows) opens the name as typed, with "/" for "\".
+  bool case_counts = !std::filesystem::exists(d + "/SUB/two.inc");
+  std::string two = case_counts ? d + "/Sub/Two.INC" : d + "/SUB/two.inc";
   EXPECT_EQ(read[before], d + "/one.src");
-  EXPECT_EQ(read[before + 1], d + "/Sub/Two.INC");
+  EXPECT_EQ(read[before + 1], two);
   EXPECT_EQ(read[before + 2], d + "/out.asm");
 
   std::vector<std::string> earlier(read.begin(), read.begin() + static_cast<long>(before));
   WriteDepfile(d + "\\deps.d", d + "\\OUT.asm");  // its own product is no prerequisite
   std::vector<std::string> prerequisites = earlier;
   prerequisites.push_back(d + "/one.src");
-  prerequisites.push_back(d + "/Sub/Two.INC");
+  prerequisites.push_back(two);
   EXPECT_EQ(ReadAll(d + "/deps.d"), FormatDepfile(d + "/OUT.asm", prerequisites));
 }
 

@@ -1,13 +1,7 @@
-// Files the DOS way on POSIX: names with "\" and case-insensitive fallback, buffered
-// handles, products replaced whole by a rename, and every failure a DOS error number.
+// Files the DOS way over the system's files: names with "\" and case-insensitive fallback,
+// buffered handles, products replaced whole by a rename, and every failure a DOS number.
 #include "common/dos_file.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,60 +22,36 @@ std::string_view UpToNul(std::string_view name) {
   return nul == std::string_view::npos ? name : name.substr(0, nul);
 }
 
-[[noreturn]] void Stop(int err, const std::string& path, uint16_t line) {
+[[noreturn]] void Stop(OsError err, const std::string& path, uint16_t line) {
   RunErrorStop(DosErrorFromErrno(err, path.empty() ? nullptr : path.c_str()),
                ErrorSite{kModule, line});
 }
 
 char FoldCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
-bool SameIgnoringCase(std::string_view a, const char* b) {
-  size_t n = std::strlen(b);
+bool SameIgnoringCase(std::string_view a, const std::string& b) {
+  size_t n = b.size();
   if (n != a.size()) return false;
   for (size_t i = 0; i < n; ++i)
     if (FoldCase(a[i]) != FoldCase(b[i])) return false;
   return true;
 }
 
-bool EntryExists(const std::string& path) {
-  struct stat st;
-  return lstat(path.c_str(), &st) == 0;
-}
-
 // The one entry of directory dir that matches part without regard to case, or part itself.
 std::string MatchEntry(const std::string& dir, std::string_view part) {
-  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
-  if (!d) return std::string(part);
-  std::string found;
+  std::vector<std::string> names;
+  if (!OsListDirectory(dir.empty() ? "." : dir, &names)) return std::string(part);
+  const std::string* found = nullptr;
   int matches = 0;
-  while (dirent* e = readdir(d)) {
-    if (SameIgnoringCase(part, e->d_name)) {
-      if (++matches == 1) found = e->d_name;
-    }
+  for (const std::string& name : names) {
+    if (SameIgnoringCase(part, name) && ++matches == 1) found = &name;
   }
-  closedir(d);
-  return matches == 1 ? found : std::string(part);
+  return matches == 1 ? *found : std::string(part);
 }
 
-// Descriptors 0, 1 and 2 belong to the console: a file never takes one, so console text
-// and the stop line never land in it when a standard descriptor was closed.
-int AboveStandard(int fd) {
-  if (fd > 2) return fd;
-  int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
-  int err = errno;
-  close(fd);
-  errno = err;
-  return moved;
-}
-
-// open() that a break interrupts (a FIFO without its other end blocks here); -1 with errno.
-int OpenFile(const std::string& path, int flags, mode_t mode = 0) {
-  for (;;) {
-    int fd = open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, mode);
-    if (fd >= 0) return AboveStandard(fd);
-    if (errno != EINTR) return -1;
-    CheckBreak();
-  }
+// An open that a break interrupts (a FIFO without its other end blocks here).
+OsError OpenFile(const std::string& path, OsOpenMode mode, OsHandle* handle) {
+  return OsOpen(path, mode, handle, CheckBreak);
 }
 
 void AllocateBuffer(DosFile* file) {
@@ -96,7 +66,7 @@ void NoteRead(const std::string& path) {
 void FlushWrites(DosFile* file) {
   size_t pending = file->end;
   file->end = 0;
-  int err = OsWriteAll(file->fd, file->buffer, pending, CheckBreak);
+  OsError err = OsWriteAll(file->handle, file->buffer, pending, CheckBreak);
   if (err) Stop(err, std::string(), __LINE__);
 }
 
@@ -107,13 +77,13 @@ void EndWorkOfFiles(bool) {
     UnfinishedProduct* product = &common.products[i];
     if (product->active) {
       product->active = 0;
-      unlink(product->newFile);
+      OsRemove(product->newFile);
     }
     DosFile* file = common.writers[i];
     if (!file || file->replacing || !file->buffer || file->end == 0) continue;
     size_t pending = file->end;
     file->end = 0;
-    OsWriteAll(file->fd, file->buffer, pending);  // a failure here has nobody to tell
+    OsWriteAll(file->handle, file->buffer, pending);  // a failure here has nobody to tell
   }
 }
 
@@ -138,88 +108,85 @@ std::string DirectoryOf(const std::string& path) {
 }
 
 // Makes the product's new file in its directory under a name no other run picks (the
-// process id and a counter, created exclusively); -1 with errno when the directory refuses.
-// The name is registered before the file exists, so no end can miss it.
-int CreateNewFile(const std::string& directory, UnfinishedProduct* product) {
+// process id and a counter, created exclusively); the system's error when the directory
+// refuses. The name is registered before the file exists, so no end can miss it.
+OsError CreateNewFile(const std::string& directory, UnfinishedProduct* product, OsHandle* handle) {
+  OsError err = OsErrorNotFound();
   for (int attempt = 0; attempt < kNewFileAttempts; ++attempt) {
-    int n = std::snprintf(product->newFile, UnfinishedProduct::kMaxPath, "%s/.quenor-%ld-%u.new",
-                          directory.c_str(), static_cast<long>(getpid()), common.newFileCounter++);
-    if (n < 0 || static_cast<size_t>(n) >= UnfinishedProduct::kMaxPath) {
-      errno = ENOENT;  // no such directory could exist
-      return -1;
-    }
+    int n = std::snprintf(product->newFile, UnfinishedProduct::kMaxPath, "%s/.quenor-%lu-%u.new",
+                          directory.c_str(), OsProcessId(), common.newFileCounter++);
+    if (n < 0 || static_cast<size_t>(n) >= UnfinishedProduct::kMaxPath)
+      return OsErrorNotFound();  // no such directory could exist
     product->active = 1;
-    int fd = OpenFile(product->newFile, O_WRONLY | O_CREAT | O_EXCL, 0666);
-    if (fd >= 0) return fd;
-    int err = errno;
+    err = OpenFile(product->newFile, OsOpenMode::kCreateNew, handle);
+    if (!err) return 0;
     product->active = 0;
-    errno = err;
-    if (err != EEXIST) return -1;
+    if (!OsIsNameTaken(err)) return err;
   }
-  return -1;
+  return err;
 }
 
-int OpenInPlace(const std::string& path) {
-  int fd = OpenFile(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
-  if (fd < 0) Stop(errno, path, __LINE__);
-  return fd;
+OsHandle OpenInPlace(const std::string& path) {
+  OsHandle handle;
+  OsError err = OpenFile(path, OsOpenMode::kCreateTruncate, &handle);
+  if (err) Stop(err, path, __LINE__);
+  return handle;
 }
 
 // Where a product's bytes go: a new file beside it when the name is free, a regular file or
 // a link to one (or to nothing); in place otherwise (see DosCreate).
 void OpenProduct(DosFile* file) {
   const std::string& path = file->path;
-  struct stat target;
-  bool exists = EntryExists(path);
-  bool leads_to_file = exists && stat(path.c_str(), &target) == 0;
-  if (leads_to_file && !S_ISREG(target.st_mode)) {  // a device, a FIFO; a directory fails
-    file->fd = OpenInPlace(path);
+  OsKind kind = OsEntryExists(path) ? OsKindOf(path) : OsKind::kNone;
+  bool leads_to_file = kind != OsKind::kNone;
+  if (leads_to_file && kind != OsKind::kRegular) {  // a device, a FIFO; a directory fails
+    file->handle = OpenInPlace(path);
     return;
   }
+  unsigned permissions = 0;
   if (leads_to_file) {  // an existing product that cannot be written fails as it would on DOS
-    int probe = OpenFile(path, O_WRONLY);
-    if (probe < 0) Stop(errno, path, __LINE__);
-    close(probe);
+    permissions = OsPermissions(path);
+    OsHandle probe;
+    OsError err = OpenFile(path, OsOpenMode::kWrite, &probe);
+    if (err) Stop(err, path, __LINE__);
+    OsClose(probe);
   }
   UnfinishedProduct* product = &common.products[file->slot];
-  int fd = CreateNewFile(DirectoryOf(path), product);
-  if (fd < 0) {
-    int err = errno;
+  OsHandle handle;
+  OsError err = CreateNewFile(DirectoryOf(path), product, &handle);
+  if (err) {
     if (!leads_to_file) Stop(err, path, __LINE__);
-    file->fd = OpenInPlace(path);  // the directory refuses new files: the old way
+    file->handle = OpenInPlace(path);  // the directory refuses new files: the old way
     return;
   }
-  if (leads_to_file) fchmod(fd, target.st_mode & 0777);  // else 0666 less the umask
-  file->fd = fd;
+  if (leads_to_file) OsSetPermissions(handle, permissions);  // else 0666 less the umask
+  file->handle = handle;
   file->replacing = true;
 }
 
 // A directory that lets a product be written but not replaced (a sticky one): the new
-// file's bytes are copied over the product in place. Returns 0 or the errno of the failure.
+// file's bytes are copied over the product in place. Returns 0 or the system's error.
 // REQUIRES: chunk has kBufferSize bytes.
-int CopyOverInPlace(const char* new_file, const std::string& path, unsigned char* chunk) {
-  int from = OpenFile(new_file, O_RDONLY);
-  if (from < 0) return errno;
-  int to = OpenFile(path, O_WRONLY | O_TRUNC);
-  if (to < 0) {
-    int err = errno;
-    close(from);
+OsError CopyOverInPlace(const char* new_file, const std::string& path, unsigned char* chunk) {
+  OsHandle from, to;
+  OsError err = OpenFile(new_file, OsOpenMode::kRead, &from);
+  if (err) return err;
+  err = OpenFile(path, OsOpenMode::kWriteTruncate, &to);
+  if (err) {
+    OsClose(from);
     return err;
   }
-  int err = 0;
   for (;;) {
-    ssize_t r = read(from, chunk, kBufferSize);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) {
-      if (r < 0) err = errno;
-      break;
-    }
-    err = OsWriteAll(to, chunk, static_cast<size_t>(r), CheckBreak);
+    size_t got = 0;
+    err = OsRead(from, chunk, kBufferSize, &got);
+    if (err || got == 0) break;
+    err = OsWriteAll(to, chunk, got, CheckBreak);
     if (err) break;
   }
-  close(from);
-  if (close(to) != 0 && !err && errno != EINTR) err = errno;
-  if (!err) unlink(new_file);
+  OsClose(from);
+  OsError closed = OsClose(to);
+  if (!err) err = closed;
+  if (!err) OsRemove(new_file);
   return err;
 }
 
@@ -227,11 +194,9 @@ int CopyOverInPlace(const char* new_file, const std::string& path, unsigned char
 void FinishProduct(DosFile* file) {
   UnfinishedProduct* product = &common.products[file->slot];
   CheckBreak();
-  if (rename(product->newFile, file->path.c_str()) != 0) {
-    int err = errno;
-    if (err == EPERM || err == EACCES) err = CopyOverInPlace(product->newFile, file->path, file->buffer);
-    if (err) Stop(err, file->path, __LINE__);
-  }
+  OsError err = OsReplace(product->newFile, file->path);
+  if (err && OsIsRefusal(err)) err = CopyOverInPlace(product->newFile, file->path, file->buffer);
+  if (err) Stop(err, file->path, __LINE__);
   product->active = 0;
 }
 
@@ -250,7 +215,7 @@ std::string DosPath(std::string_view name) {
     while (j < name.size() && name[j] != '/' && name[j] != '\\') ++j;
     std::string_view part = name.substr(i, j - i);
     std::string dir = path;
-    if (part.empty() || part == "." || part == ".." || EntryExists(dir + std::string(part)))
+    if (part.empty() || part == "." || part == ".." || OsEntryExists(dir + std::string(part)))
       path += part;
     else
       path += MatchEntry(dir, part);
@@ -263,14 +228,10 @@ std::string DosPath(std::string_view name) {
 namespace {
 
 int OpenForReading(const std::string& path, DosFile* file) {
-  int fd = OpenFile(path, O_RDONLY);
-  if (fd < 0) return DosErrorFromErrno(errno, path.c_str());
-  struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    close(fd);
-    return kAccessDenied;
-  }
-  file->fd = fd;
+  OsHandle handle;
+  OsError err = OpenFile(path, OsOpenMode::kRead, &handle);  // a directory is refused
+  if (err) return DosErrorFromErrno(err, path.c_str());
+  file->handle = handle;
   file->path = path;
   NoteRead(path);
   AllocateBuffer(file);
@@ -283,7 +244,7 @@ void OpenStandardInput(DosFile* file) {
     common.stdinBuffer = static_cast<unsigned char*>(std::malloc(kBufferSize));
     if (!common.stdinBuffer) RunErrorStop(kOutOfMemory, RUN_ERROR_SITE(kModule));
   }
-  file->fd = 0;
+  file->handle = OsStandardInput();
   file->standard = true;
   file->buffer = common.stdinBuffer;
   file->begin = common.stdinBegin;
@@ -329,7 +290,7 @@ void DosCreate(std::string_view name, DosFile* file) {
   if (name.size() > kDosNameMax) RunErrorStop(kPathNotFound, RUN_ERROR_SITE(kModule));
   file->slot = TakeWriterSlot(file);
   if (name.empty()) {
-    file->fd = 1;
+    file->handle = OsStandardOutput();
     file->standard = true;
   } else {
     file->path = DosPath(name);
@@ -341,16 +302,14 @@ void DosCreate(std::string_view name, DosFile* file) {
 bool DosFill(DosFile* file) {
   if (file->begin < file->end) return true;
   if (file->at_eof) return false;
-  for (;;) {
-    CheckBreak();  // a break that came before a blocking read is not missed
-    ssize_t r = read(file->fd, file->buffer, kBufferSize);
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) Stop(errno, std::string(), __LINE__);
-    file->begin = 0;
-    file->end = static_cast<size_t>(r);
-    if (r == 0) file->at_eof = true;
-    return r > 0;
-  }
+  CheckBreak();  // a break that came before a blocking read is not missed
+  size_t got = 0;
+  OsError err = OsRead(file->handle, file->buffer, kBufferSize, &got, CheckBreak);
+  if (err) Stop(err, std::string(), __LINE__);
+  file->begin = 0;
+  file->end = got;
+  if (got == 0) file->at_eof = true;
+  return got > 0;
 }
 
 size_t DosRead(DosFile* file, void* buffer, size_t n) {
@@ -380,19 +339,22 @@ void DosWrite(DosFile* file, const void* data, size_t n) {
 }
 
 void DosClose(DosFile* file) {
-  if (file->fd < 0) return;
+  if (file->handle == kOsNoHandle) return;
   if (!file->writing && file->standard) {  // the stream goes on for the next reading
     common.stdinBegin = file->begin;
     common.stdinEnd = file->end;
     common.stdinAtEof = file->at_eof;
     file->buffer = nullptr;
-    file->fd = -1;
+    file->handle = kOsNoHandle;
     return;
   }
   if (file->writing) FlushWrites(file);
-  int fd = file->fd;
-  file->fd = -1;
-  if (!file->standard && close(fd) != 0 && errno != EINTR) Stop(errno, std::string(), __LINE__);
+  OsHandle handle = file->handle;
+  file->handle = kOsNoHandle;
+  if (!file->standard) {
+    OsError err = OsClose(handle);
+    if (err) Stop(err, std::string(), __LINE__);
+  }
   if (file->replacing) FinishProduct(file);
   if (file->writing) common.writers[file->slot] = nullptr;
   std::free(file->buffer);
@@ -409,38 +371,13 @@ bool ParentExists(const char* path) {
   size_t slash = p.find_last_of('/');
   if (slash == std::string::npos) return true;
   std::string parent = slash == 0 ? "/" : p.substr(0, slash);
-  struct stat st;
-  return stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return OsKindOf(parent) == OsKind::kDirectory;
 }
 
 }  // namespace
 
-int DosErrorFromErrno(int err, const char* path) {
-  switch (err) {
-    case ENOENT:
-      return path && !ParentExists(path) ? kPathNotFound : kFileNotFound;
-    case ENOTDIR:
-      return kPathNotFound;
-    case EMFILE:
-    case ENFILE:
-      return kTooManyOpenFiles;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case ETXTBSY:
-      return kAccessDenied;
-    case ENOSPC:
-    case EDQUOT:
-      return kDiskWriteError;
-    case EROFS:
-      return kWriteProtected;
-    case ENXIO:
-    case ENODEV:
-    case ENOMEDIUM:
-      return kDriveNotReady;
-    case ENOMEM:
-      return kOutOfMemory;
-    default:
-      return kGeneralFailure;
-  }
+int DosErrorFromErrno(OsError err, const char* path) {
+  int dos = OsDosError(err);
+  if (dos == kFileNotFound && path && !ParentExists(path)) return kPathNotFound;
+  return dos;
 }

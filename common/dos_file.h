@@ -8,9 +8,11 @@
 #include <string_view>
 #include <vector>
 
+#include "common/os.h"
+
 // A buffered file handle. Standard input and output are handles too (empty name).
 struct DosFile {
-  int fd = -1;
+  OsHandle handle = kOsNoHandle;
   bool writing = false;
   bool standard = false;  // stdin or stdout: never closed by DosClose
   unsigned char* buffer = nullptr;
@@ -65,7 +67,8 @@ void DosClose(DosFile* file);
 // resolved), in the order first opened, each once; standard input is not among them.
 const std::vector<std::string>& DosFilesRead();
 
-// Maps errno to the DOS error number; path helps tell 2 (file) from 3 (directory).
-int DosErrorFromErrno(int err, const char* path);
+// Maps the system's error (errno, GetLastError on Windows) to the DOS error number; path
+// helps tell 2 (file) from 3 (directory).
+int DosErrorFromErrno(OsError err, const char* path);
 
 #endif  // COMMON_DOS_FILE_H_

@@ -1,13 +1,12 @@
-// The DOS directory search over a POSIX directory: DOS wildcard matching of names, and the
-// listing of one directory's matching regular files in a fixed, case-folded name order.
+// The DOS directory search over the system's listing: DOS wildcard matching of names, and
+// the listing of one directory's matching regular files in a fixed, case-folded name order.
 #include "common/dos_search.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <algorithm>
+#include <utility>
 
 #include "common/dos_file.h"
+#include "common/os.h"
 
 namespace {
 
@@ -55,11 +54,6 @@ std::string DirectoryToList(std::string_view dir_part) {
   return DosPath(dir);
 }
 
-bool IsRegularFile(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 }  // namespace
 
 bool DosMaskMatches(std::string_view mask, std::string_view name) {
@@ -87,15 +81,12 @@ std::vector<std::string> DosFindFiles(std::string_view mask) {
 
   std::vector<std::string> names;
   std::string dir = DirectoryToList(dir_part);
-  DIR* listing = opendir(dir.c_str());
-  if (listing == nullptr) return names;
-  while (const dirent* entry = readdir(listing)) {
-    std::string_view name = entry->d_name;
-    if (name == "." || name == "..") continue;
+  std::vector<std::string> listing;
+  if (!OsListDirectory(dir, &listing)) return names;
+  for (std::string& name : listing) {
     if (!DosMaskMatches(file_mask, name)) continue;
-    if (IsRegularFile(dir + "/" + std::string(name))) names.emplace_back(name);
+    if (OsKindOf(dir + "/" + name) == OsKind::kRegular) names.push_back(std::move(name));
   }
-  closedir(listing);
 
   std::sort(names.begin(), names.end(), DosNameBefore);
   for (std::string& name : names) name.insert(0, dir_part);

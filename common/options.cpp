@@ -2,10 +2,9 @@
 // DOS arguments, acted on before a program reads or writes anything.
 #include "common/options.h"
 
-#include <unistd.h>
-
 #include "common/command_line.h"
 #include "common/dos_file.h"
+#include "common/os.h"
 
 #ifndef QUENOR_VERSION
 #define QUENOR_VERSION "unknown"  // set by the build from the project's version
@@ -32,12 +31,7 @@ void WriteToStandardOutput(const std::string& text) {
 
 // Standard error: a failure to write it cannot be told anywhere, and the exit code says it.
 void WriteToStandardError(const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t w = write(2, text.data() + done, text.size() - done);
-    if (w <= 0) return;
-    done += static_cast<size_t>(w);
-  }
+  OsWriteAll(OsStandardError(), text.data(), text.size());
 }
 
 }  // namespace

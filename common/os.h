@@ -1,13 +1,122 @@
-// The operating system's few calls that several modules of the platform layer share,
-// behind plain functions, so that a write loop is written once.
+// The operating system behind one narrow set of plain functions, so that the rest of the
+// platform layer is the same everywhere: os_posix.cpp or os_win32.cpp implements them.
 #ifndef COMMON_OS_H_
 #define COMMON_OS_H_
 
 #include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
 
-// Writes all n bytes to descriptor fd. A write that a signal interrupts is retried, after
-// on_interrupt (when given) has had its say. Returns 0, or the errno of the failure
-// (ENOSPC for a write that makes no progress). Async-signal-safe without on_interrupt.
-int OsWriteAll(int fd, const void* data, size_t n, void (*on_interrupt)() = nullptr);
+// A descriptor (POSIX) or a HANDLE (Windows). Files the layer opens never take the
+// standard ones, so console text never lands in a file.
+using OsHandle = intptr_t;
+constexpr OsHandle kOsNoHandle = -1;  // none: not open, or closed
+
+// The system's own error values (errno, or GetLastError on Windows); 0 is no error.
+// OsDosError turns one into the DOS error number.
+using OsError = int;
+
+OsHandle OsStandardInput();
+OsHandle OsStandardOutput();
+OsHandle OsStandardError();
+
+// --- Names -----------------------------------------------------------------------------
+// Paths are bytes with "/" between parts (on Windows "\" as well); on Windows the bytes are
+// read as UTF-8, or as CP866 when they are not valid UTF-8.
+
+enum class OsKind { kNone, kRegular, kDirectory, kOther };
+
+// What path leads to, links followed: kNone when nothing can be reached there.
+OsKind OsKindOf(const std::string& path);
+// True when the entry itself exists (a link to nothing too).
+bool OsEntryExists(const std::string& path);
+// True when the two paths (each as DosPath gives it) name the same entry as the system
+// compares names: byte for byte on POSIX, without regard to case on Windows.
+bool OsSameName(const std::string& a, const std::string& b);
+// Every name in directory dir but "." and "..", in the system's order; false when dir cannot
+// be listed. On Windows the long names only (never 8.3 ones), hidden and system included.
+bool OsListDirectory(const std::string& dir, std::vector<std::string>* names);
+
+// --- Files -----------------------------------------------------------------------------
+
+enum class OsOpenMode {
+  kRead,            // read only; a directory is refused (an access-denied error)
+  kWrite,           // write an existing file, left as it is (a probe)
+  kWriteTruncate,   // write an existing file, emptied
+  kCreateTruncate,  // write, created or emptied
+  kCreateNew,       // write a file that must not exist yet
+};
+
+// Opens path; a blocking open that a signal interrupts is retried after on_interrupt (when
+// given) has had its say. A created file gets 0666 less the umask on POSIX.
+OsError OsOpen(const std::string& path, OsOpenMode mode, OsHandle* handle,
+               void (*on_interrupt)() = nullptr);
+// Reads up to n bytes into buffer; *got is 0 only at the end. Retried as OsOpen is.
+OsError OsRead(OsHandle handle, void* buffer, size_t n, size_t* got,
+               void (*on_interrupt)() = nullptr);
+// Writes all n bytes. A write that a signal interrupts is retried, after on_interrupt (when
+// given) has had its say; a write that makes no progress is a full disk.
+// Async-signal-safe without on_interrupt.
+OsError OsWriteAll(OsHandle handle, const void* data, size_t n, void (*on_interrupt)() = nullptr);
+// Closes the handle; an interrupted close counts as done.
+OsError OsClose(OsHandle handle);
+
+// The permission bits of what path leads to (0 where the system has none), and the same
+// bits given to an open file (nothing where the system has none).
+unsigned OsPermissions(const std::string& path);
+void OsSetPermissions(OsHandle handle, unsigned permissions);
+
+// Renames from over to, replacing what to named (a link itself, never its target).
+OsError OsReplace(const std::string& from, const std::string& to);
+// Removes the file; async-signal-safe.
+void OsRemove(const char* path);
+// True when err is the system refusing the caller (permission, not a missing thing).
+bool OsIsRefusal(OsError err);
+// True when err says a file of that name exists already (kCreateNew).
+bool OsIsNameTaken(OsError err);
+// The error of a file that does not exist.
+OsError OsErrorNotFound();
+// The DOS error number of err; a missing file is 2 whatever its path (the caller tells 3).
+int OsDosError(OsError err);
+
+// --- The process -----------------------------------------------------------------------
+
+// The running executable's absolute path; empty when the system does not tell.
+std::string OsExecutablePath();
+// The command tail as typed, after the program's own name, where the system keeps one
+// (Windows); false where only the words of argv are known (POSIX).
+bool OsCommandTail(std::string* tail);
+unsigned long OsProcessId();
+// Ends the process at once with code; nothing of the C or C++ run time runs.
+[[noreturn]] void OsExit(int code);
+// A new zero-filled block of size bytes aligned to size (a power of two), never given back;
+// nullptr when the system has no memory left.
+void* OsAllocateBlock(size_t size);
+
+// --- Break and termination -------------------------------------------------------------
+
+// on_break runs at a break (Ctrl-C, Ctrl-Break); on_end before the process ends by a
+// termination request (SIGTERM, SIGHUP; a closed console window), which then ends it as it
+// would have. Both run as a signal handler (POSIX) or on the system's handler thread
+// (Windows), so they may make only async-signal-safe calls. A closed pipe becomes a write
+// error instead of a silent death. REQUIRES: called once, never from a handler.
+void OsHandleBreak(void (*on_break)(), void (*on_end)());
+// Pending keystrokes of a console on standard input are discarded.
+void OsDiscardPendingKeys();
+
+// --- Console ---------------------------------------------------------------------------
+
+// True when handle is a terminal (POSIX) or a console window (Windows).
+bool OsIsConsole(OsHandle handle);
+// How a console shows text: bytes it takes as they are, UTF-8 (a POSIX terminal whose
+// locale is UTF-8), or UTF-16 through the console's Unicode output (a Windows console).
+enum class OsConsoleText { kBytes, kUtf8, kUtf16 };
+OsConsoleText OsConsoleTextOf(OsHandle handle);
+// Writes n UTF-16 units to a console that takes them. REQUIRES: OsConsoleTextOf is kUtf16.
+OsError OsWriteConsoleUnits(OsHandle handle, const char16_t* units, size_t n);
+// Clears a console and puts the cursor top left (on POSIX only when TERM is set and not
+// "dumb"). REQUIRES: OsIsConsole(handle).
+OsError OsClearConsole(OsHandle handle, void (*on_interrupt)() = nullptr);
 
 #endif  // COMMON_OS_H_

@@ -1,15 +1,151 @@
-// The shared operating-system calls on POSIX.
-// Only async-signal-safe calls are made, so an end inside a signal handler may use them.
+// The operating system on POSIX (Linux first): descriptors, errno, signals and terminals.
+// Calls that an end inside a signal handler makes are async-signal-safe.
 #include "common/os.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
 
-int OsWriteAll(int fd, const void* data, size_t n, void (*on_interrupt)()) {
+#include "common/common_state.h"
+
+namespace {
+
+// Descriptors 0, 1 and 2 belong to the console: a file never takes one, so console text
+// and the stop line never land in it when a standard descriptor was closed.
+int AboveStandard(int fd) {
+  if (fd > 2) return fd;
+  int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  int err = errno;
+  close(fd);
+  errno = err;
+  return moved;
+}
+
+int OpenFlags(OsOpenMode mode) {
+  switch (mode) {
+    case OsOpenMode::kRead:
+      return O_RDONLY;
+    case OsOpenMode::kWrite:
+      return O_WRONLY;
+    case OsOpenMode::kWriteTruncate:
+      return O_WRONLY | O_TRUNC;
+    case OsOpenMode::kCreateTruncate:
+      return O_WRONLY | O_CREAT | O_TRUNC;
+    case OsOpenMode::kCreateNew:
+      return O_WRONLY | O_CREAT | O_EXCL;
+  }
+  return O_RDONLY;
+}
+
+bool LocaleIsUtf8() {
+  if (!std::setlocale(LC_CTYPE, "")) return false;
+  const char* codeset = nl_langinfo(CODESET);
+  return codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+}
+
+bool TermAllowsClear() {
+  const char* term = std::getenv("TERM");
+  return term && *term && std::strcmp(term, "dumb") != 0;
+}
+
+void OnBreakSignal(int) { common.osOnBreak(); }
+
+// SIGTERM and SIGHUP: the end work, then the signal ends the process as it would have.
+void OnEndSignal(int signal_number) {
+  common.osOnEnd();
+  ::signal(signal_number, SIG_DFL);
+  raise(signal_number);  // delivered as the handler returns
+}
+
+void Install(int signal_number, void (*handler)(int)) {
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  sigaddset(&action.sa_mask, SIGINT);
+  sigaddset(&action.sa_mask, SIGTERM);
+  sigaddset(&action.sa_mask, SIGHUP);
+  action.sa_flags = 0;  // no restart: a blocked open or read returns and notices the break
+  sigaction(signal_number, &action, nullptr);
+}
+
+}  // namespace
+
+OsHandle OsStandardInput() { return 0; }
+OsHandle OsStandardOutput() { return 1; }
+OsHandle OsStandardError() { return 2; }
+
+OsKind OsKindOf(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return OsKind::kNone;
+  if (S_ISREG(st.st_mode)) return OsKind::kRegular;
+  if (S_ISDIR(st.st_mode)) return OsKind::kDirectory;
+  return OsKind::kOther;
+}
+
+bool OsEntryExists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+bool OsSameName(const std::string& a, const std::string& b) { return a == b; }
+
+bool OsListDirectory(const std::string& dir, std::vector<std::string>* names) {
+  DIR* listing = opendir(dir.c_str());
+  if (!listing) return false;
+  while (const dirent* entry = readdir(listing)) {
+    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+    names->emplace_back(entry->d_name);
+  }
+  closedir(listing);
+  return true;
+}
+
+OsError OsOpen(const std::string& path, OsOpenMode mode, OsHandle* handle,
+               void (*on_interrupt)()) {
+  for (;;) {
+    int fd = open(path.c_str(), OpenFlags(mode) | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd >= 0) fd = AboveStandard(fd);
+    if (fd >= 0) {
+      struct stat st;
+      if (mode == OsOpenMode::kRead && fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        close(fd);
+        return EISDIR;  // a directory is not a file
+      }
+      *handle = fd;
+      return 0;
+    }
+    if (errno != EINTR) return errno;
+    if (on_interrupt) on_interrupt();
+  }
+}
+
+OsError OsRead(OsHandle handle, void* buffer, size_t n, size_t* got, void (*on_interrupt)()) {
+  for (;;) {
+    ssize_t r = read(static_cast<int>(handle), buffer, n);
+    if (r >= 0) {
+      *got = static_cast<size_t>(r);
+      return 0;
+    }
+    if (errno != EINTR) return errno;
+    if (on_interrupt) on_interrupt();
+  }
+}
+
+OsError OsWriteAll(OsHandle handle, const void* data, size_t n, void (*on_interrupt)()) {
   const char* bytes = static_cast<const char*>(data);
   while (n > 0) {
-    ssize_t w = write(fd, bytes, n);
+    ssize_t w = write(static_cast<int>(handle), bytes, n);
     if (w < 0 && errno == EINTR) {
       if (on_interrupt) on_interrupt();
       continue;
@@ -20,4 +156,117 @@ int OsWriteAll(int fd, const void* data, size_t n, void (*on_interrupt)()) {
     n -= static_cast<size_t>(w);
   }
   return 0;
+}
+
+OsError OsClose(OsHandle handle) {
+  if (close(static_cast<int>(handle)) != 0 && errno != EINTR) return errno;
+  return 0;
+}
+
+unsigned OsPermissions(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? static_cast<unsigned>(st.st_mode & 0777) : 0666u;
+}
+
+void OsSetPermissions(OsHandle handle, unsigned permissions) {
+  fchmod(static_cast<int>(handle), static_cast<mode_t>(permissions));
+}
+
+OsError OsReplace(const std::string& from, const std::string& to) {
+  return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+void OsRemove(const char* path) { unlink(path); }
+
+bool OsIsRefusal(OsError err) { return err == EPERM || err == EACCES; }
+
+bool OsIsNameTaken(OsError err) { return err == EEXIST; }
+
+OsError OsErrorNotFound() { return ENOENT; }
+
+int OsDosError(OsError err) {
+  switch (err) {
+    case ENOENT:
+      return 2;
+    case ENOTDIR:
+      return 3;
+    case EMFILE:
+    case ENFILE:
+      return 4;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case ETXTBSY:
+      return 5;
+    case ENOSPC:
+    case EDQUOT:
+      return 101;
+    case EROFS:
+      return 150;
+    case ENXIO:
+    case ENODEV:
+    case ENOMEDIUM:
+      return 152;
+    case ENOMEM:
+      return 203;
+    default:
+      return 162;
+  }
+}
+
+std::string OsExecutablePath() {
+  char exe[4096];
+  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe);
+  return n > 0 ? std::string(exe, static_cast<size_t>(n)) : std::string();
+}
+
+bool OsCommandTail(std::string*) { return false; }
+
+unsigned long OsProcessId() { return static_cast<unsigned long>(getpid()); }
+
+void OsExit(int code) { _exit(code); }
+
+// Mapped with room to spare, then trimmed to an aligned block and marked for huge pages: a
+// text of many lines then costs a few page faults instead of one per 4 KiB.
+void* OsAllocateBlock(size_t size) {
+  size_t span = 2 * size;
+  void* mapped = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) return nullptr;
+  uintptr_t start = reinterpret_cast<uintptr_t>(mapped);
+  uintptr_t aligned = (start + size - 1) & ~(uintptr_t{size} - 1);
+  if (aligned > start) munmap(mapped, aligned - start);
+  uintptr_t end = aligned + size;
+  if (start + span > end) munmap(reinterpret_cast<void*>(end), start + span - end);
+  void* block = reinterpret_cast<void*>(aligned);
+#ifdef MADV_HUGEPAGE
+  madvise(block, size, MADV_HUGEPAGE);  // a hint; without it, ordinary pages
+#endif
+  return block;
+}
+
+void OsHandleBreak(void (*on_break)(), void (*on_end)()) {
+  common.osOnBreak = on_break;
+  common.osOnEnd = on_end;
+  Install(SIGINT, OnBreakSignal);
+  Install(SIGTERM, OnEndSignal);
+  Install(SIGHUP, OnEndSignal);
+  ::signal(SIGPIPE, SIG_IGN);  // a closed pipe is a write error, not a silent death
+}
+
+void OsDiscardPendingKeys() {
+  if (isatty(0) == 1) tcflush(0, TCIFLUSH);
+}
+
+bool OsIsConsole(OsHandle handle) { return isatty(static_cast<int>(handle)) == 1; }
+
+OsConsoleText OsConsoleTextOf(OsHandle) {
+  return LocaleIsUtf8() ? OsConsoleText::kUtf8 : OsConsoleText::kBytes;
+}
+
+OsError OsWriteConsoleUnits(OsHandle, const char16_t*, size_t) { return ENOTTY; }
+
+OsError OsClearConsole(OsHandle handle, void (*on_interrupt)()) {
+  if (!TermAllowsClear()) return 0;
+  static const char kClear[] = "\x1b[H\x1b[2J";
+  return OsWriteAll(handle, kClear, sizeof kClear - 1, on_interrupt);
 }

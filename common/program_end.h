@@ -43,8 +43,9 @@ void AtProgramEnd(EndWork work);
 [[noreturn]] void EndProgram(int code);
 
 // Installs the break for ilbgen and dbgdat: Ctrl-C ends the program at once with exit code
-// 255 and no message. Also SIGTERM and SIGHUP (the end work, then the signal's own end),
-// and a closed pipe reported as a write error instead of a silent death.
+// 255 and no message. Also SIGTERM and SIGHUP, or a console window closed on Windows (the
+// end work, then the system's own end), and a closed pipe reported as a write error
+// instead of a silent death.
 void BreakEndsAtOnce();
 // As BreakEndsAtOnce, but for brismond: a break is only noted, and CheckBreak ends the
 // program: pending keystrokes discarded, the end work, "^C" and CR LF shown, exit 255.

@@ -4,20 +4,27 @@
 #define COMMON_SCRATCH_DIR_FOR_TESTS_H_
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
+#include <random>
 #include <string>
 
+// The path has "/" between its parts on every system, so tests can append "/" and names.
 struct ScratchDir {
   ScratchDir() {
-    char pattern[] = "/tmp/quenor-test-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) ADD_FAILURE() << "cannot make a temporary directory";
-    path = pattern;
+    std::error_code err;
+    std::filesystem::path base = std::filesystem::temp_directory_path(err);
+    if (err) base = "/tmp";
+    std::random_device random;
+    for (int attempt = 0; attempt < 100 && path.empty(); ++attempt) {
+      std::filesystem::path candidate = base / ("quenor-test-" + std::to_string(random()));
+      if (std::filesystem::create_directory(candidate, err)) path = candidate.generic_string();
+    }
+    if (path.empty()) ADD_FAILURE() << "cannot make a temporary directory";
   }
   ~ScratchDir() {
     std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
+    if (!path.empty()) std::filesystem::remove_all(path, ignored);
   }
   ScratchDir(const ScratchDir&) = delete;
   ScratchDir& operator=(const ScratchDir&) = delete;

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the normal build, then the same tests built with
-# AddressSanitizer and UndefinedBehaviorSanitizer, then a short run of every fuzz target.
+# Builds everything and runs every test: the normal build, the Windows build (cross-built
+# with mingw-w64, its tests and a comparison with the Linux programs under wine), then the
+# same tests built with AddressSanitizer and UndefinedBehaviorSanitizer, then a short run
+# of every fuzz target.
 # Installs missing packages first (as root; otherwise it names them). Ends with one line
 # "N passed, M failed" over all stages (a build and a fuzzing run count one each, every
 # CTest test one) and exits non-zero when anything failed.
-# Usage: scripts/test.sh [--quick]   (--quick: without the sanitizer build and fuzzing)
+# Usage: scripts/test.sh [--quick]   (--quick: without the Windows stage, the sanitizer
+#                                     build and fuzzing)
 # QUENOR_JOBS sets the parallel jobs (default: the number of processors).
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -32,6 +35,14 @@ command -v make >/dev/null || need+=(make)        # the depfile tests drive make
 command -v ninja >/dev/null || need+=(ninja-build)  # ... and ninja
 command -v man >/dev/null || need+=(man-db)       # the man pages are checked with man
 command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)  # the .deb's dependencies
+if [ "$quick" = 0 ]; then  # the Windows stage: the cross compiler, GoogleTest's sources, wine
+  command -v x86_64-w64-mingw32-g++-posix >/dev/null || need+=(g++-mingw-w64-x86-64-posix mingw-w64)
+  [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
+  command -v wine >/dev/null || need+=(wine)
+  [ -x /usr/lib/wine/wine64 ] || command -v wine64 >/dev/null || need+=(wine64)
+  command -v python3 >/dev/null || need+=(python3)  # writes the workloads
+  command -v unzip >/dev/null || need+=(unzip)      # looks into the .zip
+fi
 if [ ${#need[@]} -gt 0 ]; then
   if [ "$(id -u)" = 0 ]; then
     apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]}" ||
@@ -91,8 +102,43 @@ build_stage() {
   fi
 }
 
+# The Windows programs and unit tests under wine, then the .exe files run on the example,
+# the generated workloads and the error cases, compared with the Linux build's runs.
+windows_stage() {
+  if ! { cmake --preset windows >/dev/null && cmake --build --preset windows -j"$jobs"; }; then
+    failed=$((failed + 1))
+    failures+=("windows build")
+    return
+  fi
+  passed=$((passed + 1))
+  # One wine server for the whole stage, and the wine prefix made before any test runs, so
+  # that neither start counts against a test; the server ends a minute after the last run.
+  wineserver -p60
+  WINEDEBUG=-all wine wineboot --init >/dev/null 2>&1
+  run_tests windows build-windows WINEDEBUG=-all
+  check "windows package" bash -c 'cd build-windows && cpack -B package >/dev/null &&
+    unzip -l package/quenor-tools-*.zip | grep -c "bin/\(brismond\|ilbgen\|dbgdat\)\.exe$" |
+    grep -qx 3'
+  # Ctrl-C needs a console: the break test of the unit tests once more, on a terminal.
+  check "windows break" bash -c 'cd build-windows && rm -f break.xml &&
+    WINEDEBUG=-all script -qc "wine bin/common_tests.exe --gtest_filter=*Break* \
+      --gtest_output=xml:break.xml" /dev/null < /dev/null > /dev/null &&
+    grep -q "result=\"completed\"" break.xml && grep -q "failures=\"0\"" break.xml'
+  local workloads=build-windows/workloads
+  rm -rf "$workloads"
+  check "windows workloads" python3 bench/peers/generate.py "$workloads"
+  local case_name
+  for case_name in example example-depfiles calls nested plain missing-source \
+      missing-directory unresolved-calls sprite-16384 sprite-256 standard-input \
+      library-beside-program console-window; do
+    check "windows $case_name" bash tests/windows_compare.sh build/bin build-windows/bin \
+      "$case_name" "$workloads"
+  done
+}
+
 build_stage release release build
 if [ "$quick" = 0 ]; then
+  windows_stage
   build_stage sanitize sanitize build-sanitize ASAN_OPTIONS=detect_leaks=1 \
     UBSAN_OPTIONS=print_stacktrace=1
   # libFuzzer targets, about 20 seconds each; a crash, hang, leak or sanitizer report fails.

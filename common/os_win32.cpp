@@ -1,0 +1,334 @@
+// The operating system on Windows: HANDLEs, GetLastError, wide names, console windows and
+// the console control handler. Nothing of the C run time's files is used: all is binary.
+#include "common/os.h"
+
+#include <windows.h>
+
+#include <cstring>
+
+#include "common/common_state.h"
+#include "common/wide_text.h"
+
+namespace {
+
+// A name for the wide calls: UTF-8 (or CP866) to UTF-16, "/" as "\". A path too long for
+// the calls' usual limit (MAX_PATH, less room for a file in a directory) is made absolute
+// and given the "\\?\" form, so it reaches as far as on Linux.
+std::wstring Wide(std::string_view name) {
+  std::u16string units = WideFromName(name);
+  std::wstring wide(units.begin(), units.end());
+  for (wchar_t& c : wide)
+    if (c == L'/') c = L'\\';
+  if (wide.size() < MAX_PATH - 12 || wide.rfind(L"\\\\?\\", 0) == 0) return wide;
+  DWORD n = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return wide;
+  std::wstring full(n, L'\0');
+  n = GetFullPathNameW(wide.c_str(), n, full.data(), nullptr);
+  if (n == 0 || n >= full.size()) return wide;
+  full.resize(n);
+  if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);  // \\server\share
+  return L"\\\\?\\" + full;
+}
+
+std::string Narrow(const wchar_t* wide, size_t n) {
+  std::u16string units(wide, wide + n);
+  return NameFromWide(units);
+}
+
+// A missing standard handle becomes 0, which every call refuses, so that a write to it
+// fails as a write to a closed descriptor does (never kOsNoHandle, which means "closed").
+OsHandle Standard(DWORD which) {
+  HANDLE h = GetStdHandle(which);
+  return h == INVALID_HANDLE_VALUE ? 0 : reinterpret_cast<OsHandle>(h);
+}
+
+HANDLE H(OsHandle handle) { return reinterpret_cast<HANDLE>(handle); }
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr DWORD kChunk = 1u << 30;  // the most one ReadFile or WriteFile is asked for
+
+BOOL WINAPI OnConsoleEvent(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+      common.osOnBreak();
+      // A blocked read of the main thread returns and notices the break (brismond).
+      if (HANDLE thread = OpenThread(THREAD_TERMINATE, FALSE, common.osMainThread)) {
+        CancelSynchronousIo(thread);
+        CloseHandle(thread);
+      }
+      return TRUE;
+    default:  // the window closes, the user logs off, the system shuts down
+      common.osOnEnd();
+      return FALSE;  // the system's own end follows
+  }
+}
+
+}  // namespace
+
+OsHandle OsStandardInput() { return Standard(STD_INPUT_HANDLE); }
+OsHandle OsStandardOutput() { return Standard(STD_OUTPUT_HANDLE); }
+OsHandle OsStandardError() { return Standard(STD_ERROR_HANDLE); }
+
+OsKind OsKindOf(const std::string& path) {
+  std::wstring wide = Wide(path);
+  // Opened without access to learn what it leads to: links followed, devices told apart.
+  HANDLE h = CreateFileW(wide.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    if (GetLastError() != ERROR_SHARING_VIOLATION) return OsKind::kNone;
+    DWORD attributes = GetFileAttributesW(wide.c_str());  // held open by another program
+    if (attributes == INVALID_FILE_ATTRIBUTES) return OsKind::kNone;
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? OsKind::kDirectory : OsKind::kRegular;
+  }
+  OsKind kind = OsKind::kOther;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileType(h) == FILE_TYPE_DISK && GetFileInformationByHandle(h, &info))
+    kind = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? OsKind::kDirectory
+                                                              : OsKind::kRegular;
+  CloseHandle(h);
+  return kind;
+}
+
+bool OsEntryExists(const std::string& path) {
+  return GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool OsSameName(const std::string& a, const std::string& b) {
+  std::wstring x = Wide(a), y = Wide(b);
+  return CompareStringOrdinal(x.c_str(), static_cast<int>(x.size()), y.c_str(),
+                              static_cast<int>(y.size()), TRUE) == CSTR_EQUAL;
+}
+
+bool OsListDirectory(const std::string& dir, std::vector<std::string>* names) {
+  std::wstring pattern = Wide(dir);
+  if (!pattern.empty() && pattern.back() != L'\\') pattern += L'\\';
+  pattern += L'*';
+  WIN32_FIND_DATAW entry;
+  // FindExInfoBasic: the long names only, never the 8.3 short ones.
+  HANDLE find = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry,
+                                 FindExSearchNameMatch, nullptr, 0);
+  if (find == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
+  do {
+    const wchar_t* name = entry.cFileName;
+    if (std::wcscmp(name, L".") == 0 || std::wcscmp(name, L"..") == 0) continue;
+    names->push_back(Narrow(name, std::wcslen(name)));
+  } while (FindNextFileW(find, &entry));
+  FindClose(find);
+  return true;
+}
+
+OsError OsOpen(const std::string& path, OsOpenMode mode, OsHandle* handle,
+               void (*on_interrupt)()) {
+  DWORD access = GENERIC_WRITE;
+  DWORD disposition = OPEN_EXISTING;
+  switch (mode) {
+    case OsOpenMode::kRead:
+      access = GENERIC_READ;  // a directory is refused: access denied
+      break;
+    case OsOpenMode::kWrite:
+      break;
+    case OsOpenMode::kWriteTruncate:
+      disposition = TRUNCATE_EXISTING;
+      break;
+    case OsOpenMode::kCreateTruncate:
+      disposition = OPEN_ALWAYS;  // emptied below; CREATE_ALWAYS refuses hidden files
+      break;
+    case OsOpenMode::kCreateNew:
+      disposition = CREATE_NEW;
+      break;
+  }
+  std::wstring wide = Wide(path);
+  HANDLE h;
+  for (;;) {
+    h = CreateFileW(wide.c_str(), access, kShareAll, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
+                    nullptr);
+    if (h != INVALID_HANDLE_VALUE) break;
+    DWORD err = GetLastError();
+    if (err != ERROR_OPERATION_ABORTED) return static_cast<OsError>(err);
+    if (on_interrupt) on_interrupt();  // a break cut a blocked open short
+  }
+  if (mode == OsOpenMode::kCreateTruncate && GetFileType(h) == FILE_TYPE_DISK &&
+      !SetEndOfFile(h)) {
+    OsError err = static_cast<OsError>(GetLastError());
+    CloseHandle(h);
+    return err;
+  }
+  *handle = reinterpret_cast<OsHandle>(h);
+  return 0;
+}
+
+OsError OsRead(OsHandle handle, void* buffer, size_t n, size_t* got, void (*on_interrupt)()) {
+  for (;;) {
+    DWORD r = 0;
+    DWORD ask = n < kChunk ? static_cast<DWORD>(n) : kChunk;
+    if (ReadFile(H(handle), buffer, ask, &r, nullptr)) {
+      *got = r;
+      return 0;
+    }
+    DWORD err = GetLastError();
+    if (err == ERROR_BROKEN_PIPE || err == ERROR_HANDLE_EOF) {  // the writer has gone
+      *got = 0;
+      return 0;
+    }
+    if (err != ERROR_OPERATION_ABORTED) return static_cast<OsError>(err);
+    if (on_interrupt) on_interrupt();  // a break cut the read short
+  }
+}
+
+OsError OsWriteAll(OsHandle handle, const void* data, size_t n, void (*on_interrupt)()) {
+  const char* bytes = static_cast<const char*>(data);
+  while (n > 0) {
+    DWORD w = 0;
+    DWORD ask = n < kChunk ? static_cast<DWORD>(n) : kChunk;
+    if (!WriteFile(H(handle), bytes, ask, &w, nullptr)) {
+      DWORD err = GetLastError();
+      if (err == ERROR_OPERATION_ABORTED) {
+        if (on_interrupt) on_interrupt();
+        continue;
+      }
+      return static_cast<OsError>(err);
+    }
+    if (w == 0) return ERROR_DISK_FULL;
+    bytes += w;
+    n -= w;
+  }
+  return 0;
+}
+
+OsError OsClose(OsHandle handle) {
+  return CloseHandle(H(handle)) ? 0 : static_cast<OsError>(GetLastError());
+}
+
+unsigned OsPermissions(const std::string&) { return 0; }
+
+void OsSetPermissions(OsHandle, unsigned) {}
+
+OsError OsReplace(const std::string& from, const std::string& to) {
+  if (MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_REPLACE_EXISTING)) return 0;
+  return static_cast<OsError>(GetLastError());
+}
+
+void OsRemove(const char* path) { DeleteFileW(Wide(path).c_str()); }
+
+bool OsIsRefusal(OsError err) {
+  return err == ERROR_ACCESS_DENIED || err == ERROR_SHARING_VIOLATION;
+}
+
+bool OsIsNameTaken(OsError err) { return err == ERROR_FILE_EXISTS || err == ERROR_ALREADY_EXISTS; }
+
+OsError OsErrorNotFound() { return ERROR_FILE_NOT_FOUND; }
+
+int OsDosError(OsError err) {
+  switch (err) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_INVALID_NAME:  // no file can have the name: none is found, as on Linux
+      return 2;
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+      return 3;
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return 4;
+    case ERROR_ACCESS_DENIED:
+      return 5;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return 101;
+    case ERROR_WRITE_PROTECT:
+      return 150;
+    case ERROR_NOT_READY:
+      return 152;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      return 203;
+    default:
+      return 162;
+  }
+}
+
+std::string OsExecutablePath() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (n == 0) return std::string();
+    if (n < path.size()) return Narrow(path.data(), n);
+    if (path.size() >= 32768) return std::string();
+    path.resize(path.size() * 2);
+  }
+}
+
+bool OsCommandTail(std::string* tail) {
+  const wchar_t* line = GetCommandLineW();
+  std::u16string units(line, line + std::wcslen(line));
+  *tail = NameFromWide(CommandTailOf(units));
+  return true;
+}
+
+unsigned long OsProcessId() { return GetCurrentProcessId(); }
+
+void OsExit(int code) { ExitProcess(static_cast<UINT>(code)); }
+
+// Reserved with room to spare to find an aligned address, released, then taken there.
+void* OsAllocateBlock(size_t size) {
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    void* probe = VirtualAlloc(nullptr, 2 * size, MEM_RESERVE, PAGE_NOACCESS);
+    if (!probe) return nullptr;
+    uintptr_t aligned = (reinterpret_cast<uintptr_t>(probe) + size - 1) & ~(uintptr_t{size} - 1);
+    VirtualFree(probe, 0, MEM_RELEASE);
+    void* block = VirtualAlloc(reinterpret_cast<void*>(aligned), size, MEM_RESERVE | MEM_COMMIT,
+                               PAGE_READWRITE);
+    if (block) return block;  // zero-filled
+  }
+  return nullptr;
+}
+
+void OsHandleBreak(void (*on_break)(), void (*on_end)()) {
+  common.osOnBreak = on_break;
+  common.osOnEnd = on_end;
+  common.osMainThread = GetCurrentThreadId();
+  SetConsoleCtrlHandler(nullptr, FALSE);  // a break counts even when the starter ignored it
+  SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+}
+
+void OsDiscardPendingKeys() {
+  HANDLE in = H(OsStandardInput());
+  DWORD mode;
+  if (GetConsoleMode(in, &mode)) FlushConsoleInputBuffer(in);
+}
+
+bool OsIsConsole(OsHandle handle) {
+  DWORD mode;
+  return GetConsoleMode(H(handle), &mode) != 0;
+}
+
+OsConsoleText OsConsoleTextOf(OsHandle) { return OsConsoleText::kUtf16; }
+
+OsError OsWriteConsoleUnits(OsHandle handle, const char16_t* units, size_t n) {
+  static_assert(sizeof(wchar_t) == sizeof(char16_t));
+  const wchar_t* wide = reinterpret_cast<const wchar_t*>(units);
+  while (n > 0) {
+    DWORD w = 0;
+    DWORD ask = n < 8192 ? static_cast<DWORD>(n) : 8192;
+    if (!WriteConsoleW(H(handle), wide, ask, &w, nullptr))
+      return static_cast<OsError>(GetLastError());
+    if (w == 0) return ERROR_WRITE_FAULT;
+    wide += w;
+    n -= w;
+  }
+  return 0;
+}
+
+OsError OsClearConsole(OsHandle handle, void (*)()) {
+  HANDLE out = H(handle);
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!GetConsoleScreenBufferInfo(out, &info)) return 0;  // no screen to clear
+  DWORD cells = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y);
+  COORD top_left = {0, 0};
+  DWORD done;
+  if (!FillConsoleOutputCharacterW(out, L' ', cells, top_left, &done) ||
+      !FillConsoleOutputAttribute(out, info.wAttributes, cells, top_left, &done) ||
+      !SetConsoleCursorPosition(out, top_left))
+    return static_cast<OsError>(GetLastError());
+  return 0;
+}

@@ -1,0 +1,153 @@
+#!/usr/bin/env bash
+# Runs the Linux programs and the Windows .exe files (under wine) on the same inputs and
+# compares what they did: every file left in the working directory, the console bytes and
+# the exit code of each run. Only the location in "Runtime error NNN at SSSS:OOOO." may
+# differ. Prints the differences and exits 1 when there are any.
+# Usage: bash tests/windows_compare.sh LINUX_BIN WINDOWS_BIN CASE [WORKLOADS]
+#   CASE: example, example-depfiles, calls, nested, plain (WORKLOADS: the directory that
+#         bench/peers/generate.py wrote), missing-source, missing-directory,
+#         unresolved-calls, sprite-16384, sprite-256, standard-input, library-beside-program,
+#         console-window (on a terminal both show ilbgen's Russian message legibly: a UTF-8
+#         terminal, and wine's console window fed by WriteConsoleW)
+# QUENOR_KEEP=1 keeps the working directory (its name is shown) to look at both runs.
+set -uo pipefail
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
+linux_bin=$(realpath "$1")
+windows_bin=$(realpath "$2")
+case_name=$3
+workloads=${4:-}
+wine=${QUENOR_WINE:-$(command -v wine64 || command -v wine)}
+export WINEDEBUG=-all
+
+work=$(mktemp -d)
+if [ -n "${QUENOR_KEEP:-}" ]; then echo "working directory: $work"; else trap 'rm -rf "$work"' EXIT; fi
+mkdir "$work/in"
+
+# The runs of a case, one per line: the program, then its arguments (no blanks inside).
+runs=()
+stdin_file=/dev/null  # what every run reads as standard input
+case "$case_name" in
+  example)
+    cp -r "$source_dir/examples/." "$work/in/"
+    rm -f "$work/in/"*.asm "$work/in/temp.txt"
+    runs=("brismond main.src" "ilbgen sprites/*.spr SPRITES.ILB" "dbgdat debug.txt")
+    ;;
+  example-depfiles)  # the dependency files name the files as opened, on both systems
+    cp -r "$source_dir/examples/." "$work/in/"
+    rm -f "$work/in/"*.asm "$work/in/temp.txt"
+    runs=("brismond main.src --depfile=main.d" "ilbgen sprites\\*.spr SPRITES.ILB --depfile=SPRITES.d")
+    ;;
+  calls | nested | plain)
+    [ -f "$workloads/$case_name/brismond/main.src" ] ||
+      { echo "no workload $case_name in '$workloads'" >&2; exit 1; }
+    cp -r "$workloads/$case_name/brismond/." "$work/in/"
+    runs=("brismond main.src")
+    ;;
+  missing-source)
+    runs=("brismond missing.src" "dbgdat missing.txt" "ilbgen missing.spr out.ilb")
+    ;;
+  missing-directory)
+    printf 'x\r\n' > "$work/in/a.txt"
+    runs=("brismond nodir/main.src" "dbgdat nodir\\a.txt" "ilbgen nodir/*.spr out.ilb"
+          "ilbgen *.txt nodir/out.ilb")
+    ;;
+  unresolved-calls)
+    printf '        mov ax, 1\r\n        Screen.Show(msg)\r\n        Video.Gone(1, 2)\r\n' \
+      > "$work/in/main.src"
+    printf 'Print(0)\r\n        mov dx, @1\r\n.\r\n' > "$work/in/Video.mac"
+    runs=("brismond main.src")
+    ;;
+  sprite-16384)
+    printf 'small' > "$work/in/a.spr"
+    head -c 16384 /dev/zero | tr '\0' 'S' > "$work/in/b.spr"
+    printf 'old library' > "$work/in/out.ilb"
+    runs=("ilbgen *.spr out.ilb" "ilbgen b.spr out.ilb" "ilbgen a.spr small.ilb")
+    ;;
+  sprite-256)
+    for i in $(seq 1 256); do printf 's%03d' "$i" > "$work/in/s$(printf %03d "$i").spr"; done
+    printf 'old library' > "$work/in/out.ilb"
+    runs=("ilbgen *.spr out.ilb" "ilbgen s00?.spr small.ilb")
+    ;;
+  standard-input)  # read in binary: a lone LF, CR LF and Ctrl-Z reach the program as they are
+    printf 'a\r\nb\nc\r\n\r\nd\x1arest\r\n' > "$work/stdin"
+    stdin_file=$work/stdin
+    runs=("dbgdat")
+    ;;
+  library-beside-program)  # found through argument 0, the program's own full path
+    mkdir "$work/linux-bin" "$work/windows-bin"
+    cp "$linux_bin/brismond" "$work/linux-bin/"
+    cp "$windows_bin/brismond.exe" "$work/windows-bin/"
+    for bin in "$work/linux-bin" "$work/windows-bin"; do
+      printf 'Print(0,7)\r\n        mov dx, @1\r\n        mov cx, @2\r\n.\r\n' > "$bin/Video.mac"
+    done
+    linux_bin=$work/linux-bin
+    windows_bin=$work/windows-bin
+    printf '        Video.Print(msg)\r\n' > "$work/in/main.src"
+    runs=("brismond main.src")
+    ;;
+  console-window)
+    for i in $(seq 1 256); do printf 's' > "$work/in/s$i.spr"; done
+    # "Библиотека спрайтов не может содержать более 255 спрайтов" as the terminal shows it.
+    shown='Библиотека спрайтов не может содержать более 255 спрайтов'
+    status=0
+    for command in "$linux_bin/ilbgen" "$wine $windows_bin/ilbgen.exe"; do
+      (cd "$work/in" && LANG=C.UTF-8 LC_ALL=C.UTF-8 script -qc "$command '*.spr' out.ilb" \
+         /dev/null < /dev/null > "$work/terminal" 2>/dev/null)
+      if ! grep -aqF "$shown" "$work/terminal"; then
+        echo "console-window: '$command' does not show the message legibly on a terminal"
+        status=1
+      fi
+    done
+    [ "$status" = 0 ] && echo "console-window: Linux and Windows show the message legibly"
+    exit "$status"
+    ;;
+  *)
+    echo "unknown case: $case_name" >&2
+    exit 64
+    ;;
+esac
+
+cp -r "$work/in" "$work/linux"
+cp -r "$work/in" "$work/windows"
+
+# Runs every run of the case in directory $1 with the programs of system $2, writing each
+# run's console bytes and exit code to $work/$2.console.
+run_all() {
+  local dir=$1 system=$2 run program status
+  local log=$work/$system.console
+  : > "$log"
+  for run in "${runs[@]}"; do
+    read -r -a words <<<"$run"
+    program=${words[0]}
+    printf '== %s\n' "$run" >> "$log"
+    if [ "$system" = linux ]; then
+      (cd "$dir" && TERM=dumb "$linux_bin/$program" "${words[@]:1}" < "$stdin_file" >> "$log" 2>/dev/null)
+    else
+      (cd "$dir" && "$wine" "$windows_bin/$program.exe" "${words[@]:1}" < "$stdin_file" >> "$log" 2>/dev/null)
+    fi
+    status=$?
+    printf '\n== exit %d\n' "$status" >> "$log"
+  done
+  # The location of a run-time error stop names a call site of one build only.
+  sed -i -E 's/(Runtime error [0-9]{3} at )[0-9A-F]{4}:[0-9A-F]{4}\./\1SSSS:OOOO./' "$log"
+}
+
+# The words of a run are not globbed by the shell: ilbgen expands its own mask.
+set -f
+run_all "$work/linux" linux
+run_all "$work/windows" windows
+set +f
+
+different=0
+if ! cmp -s "$work/linux.console" "$work/windows.console"; then
+  echo "$case_name: the console bytes or exit codes differ (Linux, then Windows):"
+  diff <(od -c "$work/linux.console") <(od -c "$work/windows.console") | head -n 40
+  different=1
+fi
+if ! diff -r "$work/linux" "$work/windows" > "$work/files.diff"; then
+  echo "$case_name: the files differ:"
+  head -n 40 "$work/files.diff"
+  different=1
+fi
+[ "$different" = 0 ] && echo "$case_name: Linux and Windows agree ($(grep -c '^== exit' "$work/linux.console") runs)"
+exit "$different"
