@@ -232,6 +232,8 @@ void CheckGathering(const Bytes& input) {
   Bytes typed_dir = upper ? "S\\" : "s/";
   std::vector<Bytes> found = DosFindFiles(typed_dir + mask);
   std::vector<Bytes> want_paths;
+  // A mask longer than a DOS name is a path that does not exist: it matches nothing.
+  if ((typed_dir + mask).size() > 255) want.clear();
   for (const Bytes& name : want) want_paths.push_back(typed_dir + name);
   Check(found == want_paths, "DosFindFiles: not the matching files in name order");
   for (size_t i = 0; i + 1 < found.size(); ++i)
