@@ -74,11 +74,6 @@ class Text {
   // 0-based index of the first c at or after from, or npos.
   size_t Find(char c, size_t from = 0) const {
     if (from >= length_) return npos;
-    if (length_ - from < 32) {  // short lines: a plain loop beats the library call
-      for (size_t i = from; i < length_; ++i)
-        if (bytes_[i] == c) return i;
-      return npos;
-    }
     const void* at = std::memchr(bytes_ + from, c, length_ - from);
     return at ? static_cast<size_t>(static_cast<const char*>(at) - bytes_) : npos;
   }

@@ -2,120 +2,173 @@
 // text, and the actual arguments bound to parameter numbers with the header's defaults.
 #include "expander/call_binding.h"
 
-#include <string>
-#include <unordered_map>
-#include <vector>
-
-#include "expander/expander_state.h"
+#include <array>
+#include <cstring>
 
 namespace {
 
-// n in decimal, without leading zeros or blanks.
-Text Decimal(unsigned n) {
-  char digits[12];
-  size_t at = sizeof digits;
-  do {
-    digits[--at] = static_cast<char>('0' + n % 10);
-    n /= 10;
-  } while (n);
-  return Text(digits + at, sizeof digits - at);
+// A text of 255 bytes has at most 256 arguments, so parameter numbers run to 256.
+constexpr size_t kMaxParameters = Text::kMax + 1;
+
+struct Keys {
+  std::array<std::array<char, 4>, kMaxParameters + 1> digits{};
+  std::array<uint8_t, kMaxParameters + 1> length{};
+};
+
+constexpr Keys MakeKeys() {
+  Keys keys;
+  for (size_t n = 1; n <= kMaxParameters; ++n) {
+    char reversed[4] = {};
+    size_t k = 0;
+    for (size_t v = n; v; v /= 10) reversed[k++] = static_cast<char>('0' + v % 10);
+    for (size_t i = 0; i < k; ++i) keys.digits[n][i] = reversed[k - 1 - i];
+    keys.length[n] = static_cast<uint8_t>(k);
+  }
+  return keys;
+}
+
+constexpr Keys kKeys = MakeKeys();
+
+ByteView View(const char* bytes, size_t n) { return ByteView{bytes, static_cast<uint8_t>(n)}; }
+
+Binding Bind(std::string_view key, ByteView value) {
+  return Binding{key.data(), value.bytes, static_cast<uint8_t>(key.size()), value.length,
+                 value.length && std::memchr(value.bytes, '@', value.length) != nullptr};
 }
 
 }  // namespace
 
-Text CallObject(const Text& text) {
-  size_t dot = text.Find('.');
-  if (dot == Text::npos) return Text();
-  return text.Sub(0, dot);
+std::string_view ParameterKey(size_t n) {
+  return std::string_view(kKeys.digits[n].data(), kKeys.length[n]);
+}
+
+size_t CallObjectLength(const char* text, size_t n) {
+  const void* dot = std::memchr(text, '.', n);
+  return dot ? static_cast<size_t>(static_cast<const char*>(dot) - text) : 0;
 }
 
 // Scans from the end; a ")" stops collecting until its "(" is passed, so the argument
 // list does not count, and the first "." met while collecting ends the method part.
-Text CallMethod(const Text& text) {
-  Text result;
+// The part is gathered backwards at the end of a buffer, then moved to out.
+size_t CallMethodInto(const char* text, size_t n, char* out) {
+  char gathered[Text::kMax];
+  size_t at = sizeof gathered;
   bool collecting = true;
-  size_t i = text.size();  // 1-based position of the character looked at
+  size_t i = n;  // 1-based position of the character looked at
   while (i >= 1) {
     if (text[i - 1] == ')') collecting = false;
     if (text[i - 1] == '(') {
       collecting = true;
       --i;
-      if (i == 0) return Text();
+      if (i == 0) return 0;
     }
     if (collecting) {
-      if (text[i - 1] == '.') return result;
-      result.Prepend(text[i - 1]);
+      if (text[i - 1] == '.') {
+        std::memcpy(out, gathered + at, sizeof gathered - at);
+        return sizeof gathered - at;
+      }
+      gathered[--at] = text[i - 1];
     }
     --i;
   }
-  return Text();
+  return 0;
 }
 
 // Scans from the end: collecting starts at a ")" and the nearest "(" in front ends it.
-Text CallArguments(const Text& text) {
-  Text result;
+size_t CallArgumentsInto(const char* text, size_t n, char* out) {
+  char gathered[Text::kMax];
+  size_t at = sizeof gathered;
   bool collecting = false;
-  size_t i = text.size();
+  size_t i = n;
   while (i >= 1) {
     if (text[i - 1] == ')') {
       collecting = true;
       --i;
-      if (i == 0) return Text();
+      if (i == 0) return 0;
     }
-    if (text[i - 1] == '(') return result;
-    if (collecting) result.Prepend(text[i - 1]);
+    if (text[i - 1] == '(') {
+      std::memcpy(out, gathered + at, sizeof gathered - at);
+      return sizeof gathered - at;
+    }
+    if (collecting) gathered[--at] = text[i - 1];
     --i;
   }
-  return Text();
+  return 0;
+}
+
+Text CallObject(const Text& text) { return Text(text.data(), CallObjectLength(text.data(), text.size())); }
+
+Text CallMethod(const Text& text) {
+  char out[Text::kMax];
+  return Text(out, CallMethodInto(text.data(), text.size(), out));
+}
+
+Text CallArguments(const Text& text) {
+  char out[Text::kMax];
+  return Text(out, CallArgumentsInto(text.data(), text.size(), out));
+}
+
+void SplitArgumentViews(std::string_view text, std::vector<ByteView>* arguments) {
+  if (text.empty()) return;
+  const char* start = text.data();
+  const char* end = text.data() + text.size();
+  for (;;) {
+    const char* comma = static_cast<const char*>(std::memchr(start, ',', end - start));
+    if (!comma) break;
+    arguments->push_back(View(start, comma - start));
+    start = comma + 1;
+  }
+  arguments->push_back(View(start, end - start));  // after a trailing ",", an empty value
 }
 
 void SplitArguments(const Text& text, LineList* list) {
-  unsigned n = 1;
-  size_t value_start = 0;  // the current value is the text from here to the next ","
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != ',') continue;
-    Add(list, Decimal(n));
-    Add(list, text.Sub(value_start, i - value_start));
-    value_start = i + 1;
-    ++n;
-  }
-  if (!text.empty()) {
-    Add(list, Decimal(n));
-    Add(list, text.Sub(value_start));
+  std::vector<ByteView> arguments;
+  SplitArgumentViews(text.view(), &arguments);
+  for (size_t k = 0; k < arguments.size(); ++k) {
+    std::string_view key = ParameterKey(k + 1);
+    AddBytes(list, key.data(), key.size());
+    AddBytes(list, arguments[k].bytes, arguments[k].length);
   }
 }
 
-namespace {
-
-// The default list of a header line (its key/value entries), split once per distinct
-// header of the run: a macro used on many lines binds without splitting its header again.
-const std::vector<Text>& DefaultsOf(const Text& header) {
-  static std::unordered_map<std::string, std::vector<Text>> split_headers;
-  auto [it, inserted] = split_headers.try_emplace(header.str());
-  if (inserted) {
-    LineList defaults;
-    Init(&defaults);
-    SplitArguments(CallArguments(header), &defaults);
-    for (uint32_t i = 0; i < Count(&defaults); ++i) it->second.push_back(Get(&defaults, i));
-    Done(&defaults);
+// Value n is the actual argument, unless that is missing or empty and a default list
+// exists: then the default of that position, when it has one.
+void BindArguments(std::string_view arguments, const std::vector<ByteView>& defaults) {
+  std::vector<Binding>& bindings = expansion.bindings;
+  bindings.clear();
+  size_t actual = 0;
+  if (!arguments.empty()) {
+    const char* start = arguments.data();
+    const char* end = arguments.data() + arguments.size();
+    for (;;) {
+      const char* comma = static_cast<const char*>(std::memchr(start, ',', end - start));
+      const char* stop = comma ? comma : end;
+      ByteView value = View(start, stop - start);
+      if (value.length == 0 && actual < defaults.size()) value = defaults[actual];
+      bindings.push_back(Bind(ParameterKey(actual + 1), value));
+      ++actual;
+      if (!comma) break;
+      start = comma + 1;
+    }
   }
-  return it->second;
+  for (size_t k = actual; k < defaults.size(); ++k)
+    bindings.push_back(Bind(ParameterKey(k + 1), defaults[k]));
+  expansion.parameterCount = bindings.size();
 }
-
-}  // namespace
 
 void BindParameters() {
+  char header_arguments[Text::kMax];
+  size_t n = CallArgumentsInto(state.macroBody.name.data(), state.macroBody.name.size(),
+                               header_arguments);
+  std::vector<ByteView> defaults;
+  SplitArgumentViews(std::string_view(header_arguments, n), &defaults);
+  BindArguments(state.argumentText.view(), defaults);
   LineList* bound = &state.boundParams;
   Clear(bound);
-  SplitArguments(state.argumentText, bound);
-
-  const std::vector<Text>& defaults = DefaultsOf(state.macroBody.name);
-  uint32_t a = Count(bound);
-  uint32_t b = static_cast<uint32_t>(defaults.size());
-  // Positions the call does not give take the default pairs whole.
-  for (uint32_t i = a; i < b; ++i) Add(bound, defaults[i]);
-  // Given but empty values take the default of their position.
-  for (uint32_t k = 1; k < b; k += 2) {
-    if (Get(bound, k).empty()) SetAt(bound, defaults[k], k);
+  for (const Binding& binding : expansion.bindings) {
+    AddBytes(bound, binding.key, binding.keyLength);
+    AddBytes(bound, binding.value, binding.valueLength);
   }
+  expansion.bindings.clear();
+  expansion.parameterCount = 0;
 }

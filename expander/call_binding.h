@@ -3,7 +3,12 @@
 #ifndef EXPANDER_CALL_BINDING_H_
 #define EXPANDER_CALL_BINDING_H_
 
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
 #include "common/text.h"
+#include "expander/expander_state.h"
 #include "expander/line_list.h"
 
 // The characters in front of the first "."; empty without one.
@@ -17,5 +22,18 @@ void SplitArguments(const Text& text, LineList* list);
 // Leaves in state.boundParams the bindings of state.argumentText with the defaults of
 // the header line in state.macroBody.name. REQUIRES: a successful FindMacro.
 void BindParameters();
+
+// The same operations over bytes, for callers that hold views. Each writes at most n
+// bytes to out and returns how many.
+size_t CallObjectLength(const char* text, size_t n);
+size_t CallMethodInto(const char* text, size_t n, char* out);
+size_t CallArgumentsInto(const char* text, size_t n, char* out);
+// Appends each argument of text as a view into it.
+void SplitArgumentViews(std::string_view text, std::vector<ByteView>* arguments);
+// The key of parameter number n (1 to 256) in decimal: "1", "2", ...
+std::string_view ParameterKey(size_t n);
+// Makes expansion.bindings the bindings of the arguments with the defaults: the pairs
+// "1", "2", ... that BindParameters would build, as views into the two texts.
+void BindArguments(std::string_view arguments, const std::vector<ByteView>& defaults);
 
 #endif  // EXPANDER_CALL_BINDING_H_

@@ -4,76 +4,71 @@
 
 #include <cstring>
 
-#include "expander/expander_state.h"
+#include "expander/line_storage.h"
 
 namespace {
 
 // Blank and "!" bound a call text on both sides (control characters are cleaned away).
 bool IsDelimiter(unsigned char c) { return c <= 0x21; }
 
-// The working copy that recognition looks at, SquashLine(StripComment(CleanLine(line))).
-// Most lines hold no control character and no double quote: then the working copy is a
-// stretch of the line itself and *copy points into it. Otherwise it is built into work
-// (room for 255 bytes). Returns its length. The line itself stays as it is.
-size_t WorkingCopy(const Text& line, char* work, const char** copy) {
-  const char* bytes = line.data();
-  size_t n = line.size();
-  const void* semicolon = std::memchr(bytes, ';', n);
-  size_t stop = semicolon ? static_cast<size_t>(static_cast<const char*>(semicolon) - bytes) : n;
-  bool plain = std::memchr(bytes, '"', stop) == nullptr;
-  for (size_t i = 0; i < stop && plain; ++i) plain = static_cast<unsigned char>(bytes[i]) >= 0x20;
-  if (plain) {
-    size_t first = 0;
-    while (first < stop && bytes[first] == ' ') ++first;
-    *copy = bytes + first;
-    return stop - first;
+// The three cleaning steps over bytes; each writes at most n bytes to out (which may be
+// in), returning how many.
+size_t CleanBytes(const char* in, size_t n, char* out) {
+  size_t length = 0;
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char c = static_cast<unsigned char>(in[i]);
+    if (c < 0x20) continue;  // removed, not blanked: 'start:<tab>x' becomes 'start:x'
+    if (c == ' ' && length == 0) continue;
+    out[length++] = static_cast<char>(c);
   }
-  Text full = SquashLine(StripComment(CleanLine(line)));
-  std::memcpy(work, full.data(), full.size());
-  *copy = work;
-  return full.size();
+  return length;
 }
+
+size_t StripCommentBytes(const char* in, size_t n) {
+  const void* semicolon = std::memchr(in, ';', n);
+  return semicolon ? static_cast<size_t>(static_cast<const char*>(semicolon) - in) : n;
+}
+
+size_t SquashBytes(const char* in, size_t n, char* out) {
+  bool outside_quotes = true;
+  bool in_parentheses = false;
+  size_t length = 0;
+  for (size_t i = 0; i < n; ++i) {
+    char c = in[i];
+    if (c == '"') outside_quotes = !outside_quotes;
+    if (c == '(') in_parentheses = true;
+    if (c == ')') in_parentheses = false;
+    if (in_parentheses || outside_quotes) out[length++] = c;
+  }
+  return length;
+}
+
+Text FromBuffer(const char* bytes, size_t n) { return Text(bytes, n); }
 
 }  // namespace
 
 Text CleanLine(const Text& line) {
-  Text result;
-  for (size_t i = 0; i < line.size(); ++i) {
-    unsigned char c = line.Byte(i);
-    if (c < 0x20) continue;  // removed, not blanked: 'start:<tab>x' becomes 'start:x'
-    if (c == ' ' && result.empty()) continue;
-    result += static_cast<char>(c);
-  }
-  return result;
+  char out[Text::kMax];
+  return FromBuffer(out, CleanBytes(line.data(), line.size(), out));
 }
 
 Text StripComment(const Text& line) {
-  size_t semicolon = line.Find(';');
-  return semicolon == Text::npos ? line : line.Sub(0, semicolon);
+  return Text(line.data(), StripCommentBytes(line.data(), line.size()));
 }
 
 Text SquashLine(const Text& line) {
-  bool outside_quotes = true;
-  bool in_parentheses = false;
-  Text result;
-  for (size_t i = 0; i < line.size(); ++i) {
-    char c = line[i];
-    if (c == '"') outside_quotes = !outside_quotes;
-    if (c == '(') in_parentheses = true;
-    if (c == ')') in_parentheses = false;
-    if (in_parentheses || outside_quotes) result += c;
-  }
-  return result;
+  char out[Text::kMax];
+  return FromBuffer(out, SquashBytes(line.data(), line.size(), out));
 }
 
-Text ParseCall(const Text& line) {
+bool RecogniseCall(const char* line, size_t n, char* work, CallSpan* span) {
   // The working copy keeps a subset of the line's bytes: a line without "." holds no call.
-  if (line.Find('.') == Text::npos) return Text();
-  char buffer[Text::kMax];
-  const char* work = nullptr;
-  size_t size = WorkingCopy(line, buffer, &work);
+  if (!std::memchr(line, '.', n)) return false;
+  size_t size = CleanBytes(line, n, work);
+  size = StripCommentBytes(work, size);
+  size = SquashBytes(work, size, work);
   const char* found = static_cast<const char*>(std::memchr(work, '.', size));
-  if (!found) return Text();
+  if (!found) return false;
   size_t dot = static_cast<size_t>(found - work);
 
   size_t begin = dot;
@@ -88,8 +83,46 @@ Text ParseCall(const Text& line) {
     const void* close = std::memchr(work + end + 1, ')', size - end - 1);
     call_end = close ? static_cast<size_t>(static_cast<const char*>(close) - work) + 1 : size;
   }
+  span->text = work + begin;
+  span->length = call_end - begin;
+  span->nameLength = end - begin;
+  return true;
+}
 
-  state.callText.Assign(work + begin, call_end - begin);
-  state.callName.Assign(work + begin, end - begin);
+Text ParseCall(const Text& line) {
+  char work[Text::kMax];
+  CallSpan span;
+  if (!RecogniseCall(line.data(), line.size(), work, &span)) return Text();
+  state.callText.Assign(span.text, span.length);
+  state.callName.Assign(span.text, span.nameLength);
   return state.callText;
+}
+
+void CollectCalls(LineList* source, LineList* result, RecognisedCalls* calls) {
+  if (calls) {
+    calls->calls.clear();
+    calls->bytes.clear();
+  }
+  char work[Text::kMax];
+  CallSpan span;
+  CallSpan last{nullptr, 0, 0};
+  char last_text[Text::kMax];
+  uint32_t index = 0;
+  for (LineNode* node = source->head; node; node = node->next, ++index) {
+    if (!RecogniseCall(LineBytes(node), node->length, work, &span)) continue;
+    AddBytes(result, span.text, span.nameLength);
+    if (calls) {
+      calls->calls.push_back(RecognisedCall{index, static_cast<uint32_t>(calls->bytes.size()),
+                                            static_cast<uint8_t>(span.length),
+                                            static_cast<uint8_t>(span.nameLength)});
+      calls->bytes.append(span.text, span.length);
+    }
+    last = span;
+    std::memcpy(last_text, span.text, span.length);
+  }
+  if (calls) calls->lineCount = index;
+  if (last.text) {
+    state.callText.Assign(last_text, last.length);
+    state.callName.Assign(last_text, last.nameLength);
+  }
 }

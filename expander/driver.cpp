@@ -11,6 +11,7 @@
 #include "expander/call_syntax.h"
 #include "expander/declarations.h"
 #include "expander/expander_state.h"
+#include "expander/line_storage.h"
 #include "expander/repeated_calls.h"
 
 namespace {
@@ -19,8 +20,6 @@ const char kBanner[] = "Brismond 1.03/DOS";
 const char kUnresolved[] =
     "\x8D\xA5\xA2\xAE\xA7\xAC\xAE\xA6\xAD\xAE \xAD\xA0\xA9\xE2\xA8 "
     "\xAE\xAF\xE0\xA5\xA4\xA5\xAB\xA5\xAD\xA8\xA5:";
-
-bool IsIncludeLine(const Text& line) { return !line.empty() && line[0] == '#'; }
 
 // The output of a run whose text ended empty: the file is made empty, not left stale.
 void SaveOutput(LineList* lines, const Text& name) {
@@ -34,57 +33,6 @@ void SaveOutput(LineList* lines, const Text& name) {
 }
 
 }  // namespace
-
-namespace {
-
-// A run's first two collections, by the repeated-call listing and before the first pass,
-// are of the same unchanged text: the first one's names answer the second at once.
-struct FirstCollection {
-  enum { kNotYet, kKept, kOver } stage = kNotYet;
-  uint64_t version = 0;  // Version of the text collected
-  LineList names;        // its call names
-  Text callText;         // state.callText and callName as the collection left them
-  Text callName;
-};
-FirstCollection first;
-
-// Answers the collection from the kept names when the text is unchanged.
-bool AnswerFromFirst(LineList* source, LineList* result) {
-  if (first.stage != FirstCollection::kKept) return false;
-  first.stage = FirstCollection::kOver;
-  bool same = first.version == Version(source);
-  if (same) {
-    uint16_t count = Count(&first.names);
-    for (uint32_t i = 0; i < count; ++i) Add(result, Get(&first.names, i));
-    state.callText = first.callText;
-    state.callName = first.callName;
-  }
-  Done(&first.names);
-  return same;
-}
-
-void KeepAsFirst(LineList* source, LineList* names) {
-  first.stage = FirstCollection::kKept;
-  first.version = Version(source);
-  Init(&first.names);
-  CopyFrom(&first.names, names);
-  first.callText = state.callText;
-  first.callName = state.callName;
-}
-
-}  // namespace
-
-void CollectCalls(LineList* source, LineList* result) {
-  if (AnswerFromFirst(source, result)) return;
-  bool keep = first.stage == FirstCollection::kNotYet && Count(result) == 0;
-  uint16_t n = Count(source);
-  for (uint32_t i = 0; i < n; ++i) {
-    if (!LineHolds(source, i, '.')) continue;  // a call needs a "."; spares the copy
-    if (!ParseCall(Get(source, i)).empty()) Add(result, state.callName);
-  }
-  if (keep) KeepAsFirst(source, result);
-  else if (first.stage == FirstCollection::kNotYet) first.stage = FirstCollection::kOver;
-}
 
 void LoadInclude(const Text& file_name, LineList* list) {
   DosFile file;
@@ -102,19 +50,41 @@ Text ChangeExtension(const Text& file_name, const Text& extension) {
   return file_name.Sub(0, dot + 1) + extension;
 }
 
-void ExpandPass(LineList* source, LineList* output) {
-  uint32_t n = Count(source);
-  for (uint32_t i = 0; i < n; ++i) {
-    Text line = Get(source, i);
-    if (IsIncludeLine(line)) {
-      LoadInclude(line.Sub(1), source);
-      n = Count(source);
+void ExpandPass(LineList* source, LineList* output, const RecognisedCalls* calls) {
+  size_t next_call = 0;  // the first recognised call not yet reached
+  char work[Text::kMax];
+  uint32_t i = 0;
+  // Included lines are appended to source while it is walked; the walk reaches them.
+  for (LineNode* node = source->head; node; node = node->next, ++i) {
+    const char* bytes = LineBytes(node);
+    size_t n = node->length;
+    if (n > 0 && bytes[0] == '#') {
+      LoadInclude(Text(bytes + 1, n - 1), source);
       continue;
     }
     state.currentLineIndex = static_cast<uint16_t>(i);
+    Text line(bytes, n);
     if (ConvertDeclaration(line, output)) continue;
-    if (ExpandCall(line, output)) continue;
-    Add(output, line);
+    // The line's call, recognised by the collection before the pass or, for a line it did
+    // not see, now.
+    bool is_call = false;
+    if (calls && i < calls->lineCount) {
+      if (next_call < calls->calls.size() && calls->calls[next_call].line == i) {
+        const RecognisedCall& call = calls->calls[next_call++];
+        state.callText.Assign(calls->bytes.data() + call.at, call.length);
+        state.callName.Assign(calls->bytes.data() + call.at, call.nameLength);
+        is_call = true;
+      }
+    } else {
+      CallSpan span;
+      is_call = RecogniseCall(bytes, n, work, &span);
+      if (is_call) {
+        state.callText.Assign(span.text, span.length);
+        state.callName.Assign(span.text, span.nameLength);
+      }
+    }
+    if (is_call && ExpandRecognisedCall(state.callText.view(), output)) continue;
+    AddBytes(output, bytes, n);
   }
 }
 
@@ -125,7 +95,7 @@ void ExpandUntilStable(LineList* source, LineList* output) {
   for (int passes = 0;; ++passes) {
     CheckBreak();
     Clear(&currentCalls);
-    CollectCalls(source, &currentCalls);
+    CollectCalls(source, &currentCalls, &recognisedCalls);
     if (Count(&currentCalls) == 0) {
       Done(&currentCalls);
       Clear(&state.previousCalls);
@@ -138,9 +108,9 @@ void ExpandUntilStable(LineList* source, LineList* output) {
       CopyFrom(&state.previousCalls, &currentCalls);
       break;
     }
-    ExpandPass(source, output);
+    ExpandPass(source, output, &recognisedCalls);
     TakeFrom(source, output);  // the pass's output replaces the text; output is empty again
-    CopyFrom(&state.previousCalls, &currentCalls);
+    TakeFrom(&state.previousCalls, &currentCalls);
   }
   Done(&currentCalls);
 }

@@ -4,6 +4,7 @@
 #define EXPANDER_DRIVER_H_
 
 #include "common/text.h"
+#include "expander/call_syntax.h"  // CollectCalls, the collection each pass begins with
 #include "expander/line_list.h"
 
 // Passes run at most this often; then the calls still in the text are reported.
@@ -14,10 +15,9 @@ int RunExpander();
 // Runs passes until the text holds no call (previousCalls empty) or gives up
 // (previousCalls holds the calls left).
 void ExpandUntilStable(LineList* source, LineList* output);
-// One pass over source into output, which is empty on entry.
-void ExpandPass(LineList* source, LineList* output);
-// Appends to result the call name of every line of source that holds a call.
-void CollectCalls(LineList* source, LineList* result);
+// One pass over source into output, which is empty on entry. calls, when given, are the
+// calls that CollectCalls recognised in source just before; lines are not recognised again.
+void ExpandPass(LineList* source, LineList* output, const RecognisedCalls* calls = nullptr);
 // Appends the lines of the named file; a file that cannot be opened ends the run (exit 1).
 void LoadInclude(const Text& file_name, LineList* list);
 // The name up to and including its last "." followed by extension (no "." added).

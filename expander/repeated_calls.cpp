@@ -16,7 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "expander/driver.h"
+#include "expander/call_syntax.h"
 
 namespace {
 

@@ -1,0 +1,51 @@
+// Call resolution: each call name ("object.method") is looked up and prepared once per run.
+//
+// Why: the rules make a definition the same for every call of a name within a run (each
+// library is read once), so the lookup, the split of the header's defaults and the cut of
+// the body into pieces are done at the first call and every later call only binds and
+// copies. Measured with callgrind on the peer benchmark's calls workload (20000 calls of
+// 100 macros): see bench/call_resolution.txt.
+#include "expander/call_resolution.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "expander/body_pieces.h"
+#include "expander/call_binding.h"
+#include "expander/macro_library.h"
+
+namespace {
+
+std::unique_ptr<PreparedDefinition> Prepare(const FoundDefinition& found) {
+  auto prepared = std::make_unique<PreparedDefinition>();
+  prepared->header = found.header;
+  char arguments[Text::kMax];
+  size_t n = CallArgumentsInto(found.header.bytes, found.header.length, arguments);
+  prepared->headerArguments.assign(arguments, n);
+  SplitArgumentViews(prepared->headerArguments, &prepared->defaults);
+  prepared->lines.reserve(found.body.size());
+  for (ByteView line : found.body) {
+    uint32_t first = static_cast<uint32_t>(prepared->pieces.size());
+    CutBodyLine(line.bytes, line.length, &prepared->pieces);
+    prepared->lines.push_back(
+        BodyLine{line, first, static_cast<uint32_t>(prepared->pieces.size()) - first});
+  }
+  return prepared;
+}
+
+}  // namespace
+
+const PreparedDefinition* ResolveCall(const Text& object, const Text& method) {
+  // The object part holds no ".", so "object.method" names one pair only.
+  char key[2 * Text::kMax + 1];
+  std::memcpy(key, object.data(), object.size());
+  key[object.size()] = '.';
+  std::memcpy(key + object.size() + 1, method.data(), method.size());
+  std::string_view name(key, object.size() + 1 + method.size());
+  auto it = macroLibraries.byCall.find(name);
+  if (it != macroLibraries.byCall.end()) return it->second.get();
+  FoundDefinition found;
+  std::unique_ptr<PreparedDefinition> prepared;
+  if (LookUpDefinition(object, method, &found)) prepared = Prepare(found);
+  return macroLibraries.byCall.emplace(std::string(name), std::move(prepared)).first->second.get();
+}

@@ -1,0 +1,80 @@
+// Line storage: nodes carved from 2 MiB blocks in 8-byte granules, freed nodes kept per size
+// for reuse. Under AddressSanitizer memory that is not a live node is poisoned, so a use of
+// a freed line or a read past a line's bytes is reported.
+#include "expander/line_storage.h"
+
+#include <cstring>
+
+#include "common/memory_block.h"
+#include "common/run_error.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define LINE_NODES_POISONED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LINE_NODES_POISONED 1
+#endif
+#endif
+
+#ifdef LINE_NODES_POISONED
+#include <sanitizer/asan_interface.h>
+#define POISON(address, size) ASAN_POISON_MEMORY_REGION((address), (size))
+#define UNPOISON(address, size) ASAN_UNPOISON_MEMORY_REGION((address), (size))
+#else
+#define POISON(address, size) ((void)(address), (void)(size))
+#define UNPOISON(address, size) ((void)(address), (void)(size))
+#endif
+
+namespace {
+
+constexpr uint16_t kModule = 0x0107;
+
+struct FreeNode {
+  FreeNode* next;
+};
+
+size_t SizeClass(size_t length) {
+  return (sizeof(LineNode) + length + LineStorage::kGranule - 1) / LineStorage::kGranule;
+}
+
+void* TakeMemory(size_t size_class) {
+  size_t bytes = size_class * LineStorage::kGranule;
+  if (void* free = lineStorage.freeNodes[size_class]) {
+    FreeNode* node = static_cast<FreeNode*>(free);
+    UNPOISON(node, sizeof(FreeNode));
+    lineStorage.freeNodes[size_class] = node->next;
+    UNPOISON(node, bytes);
+    return node;
+  }
+  if (lineStorage.blockLeft < bytes) {
+    lineStorage.blockNext = static_cast<char*>(AllocateMemoryBlock());
+    if (!lineStorage.blockNext) RunErrorStop(kOutOfMemory, RUN_ERROR_SITE(kModule));
+    lineStorage.blockLeft = kMemoryBlockSize;
+    POISON(lineStorage.blockNext, lineStorage.blockLeft);
+  }
+  void* memory = lineStorage.blockNext;
+  lineStorage.blockNext += bytes;
+  lineStorage.blockLeft -= bytes;
+  UNPOISON(memory, bytes);
+  return memory;
+}
+
+}  // namespace
+
+LineNode* NewLineNode(const char* bytes, size_t length) {
+  LineNode* node = static_cast<LineNode*>(TakeMemory(SizeClass(length)));
+  node->next = nullptr;
+  node->previous = nullptr;
+  node->length = static_cast<uint8_t>(length);
+  if (length) std::memcpy(LineBytes(node), bytes, length);
+  return node;
+}
+
+void FreeLineNode(LineNode* node) {
+  size_t size_class = SizeClass(node->length);
+  void* memory = node;  // nodes start on 8-byte boundaries, as a free node needs
+  FreeNode* free = static_cast<FreeNode*>(memory);
+  free->next = static_cast<FreeNode*>(lineStorage.freeNodes[size_class]);
+  lineStorage.freeNodes[size_class] = free;
+  POISON(reinterpret_cast<char*>(free), size_class * LineStorage::kGranule);
+}

@@ -1,0 +1,20 @@
+// Line storage: the memory of every LineList node. A pass creates and frees a line for each
+// line of the text, so a node comes from a large block or a freed node of its size instead
+// of the heap, and costs its bytes and a 17-byte header rounded up to 8 bytes.
+#ifndef EXPANDER_LINE_STORAGE_H_
+#define EXPANDER_LINE_STORAGE_H_
+
+#include <cstddef>
+
+#include "expander/expander_state.h"
+
+// The bytes of a node's line, right behind its header.
+inline char* LineBytes(LineNode* node) { return reinterpret_cast<char*>(node + 1); }
+
+// A node holding a copy of the bytes, with no links. No memory left is the out-of-memory
+// stop (run-time error 203). REQUIRES: length <= 255.
+LineNode* NewLineNode(const char* bytes, size_t length);
+// Gives the node's memory back for the next line of its size.
+void FreeLineNode(LineNode* node);
+
+#endif  // EXPANDER_LINE_STORAGE_H_
