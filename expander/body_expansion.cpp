@@ -84,8 +84,12 @@ void LoadBindings(LineList* params) {
     LineNode* value = key->next;
     expansion.bindings.push_back(
         Binding{LineBytes(key), LineBytes(value), key->length, value->length,
-                std::memchr(LineBytes(value), '@', value->length) != nullptr});
+                std::memchr(LineBytes(value), '@', value->length) != nullptr, {}});
   }
+}
+
+const char* ValueOf(const Binding& binding) {
+  return binding.value ? binding.value : binding.label;
 }
 
 // Appends the pairs bound since index from (local labels) to params.
@@ -93,7 +97,7 @@ void StoreBindings(size_t from, LineList* params) {
   for (size_t i = from; i < expansion.bindings.size(); ++i) {
     const Binding& binding = expansion.bindings[i];
     AddBytes(params, binding.key, binding.keyLength);
-    AddBytes(params, binding.value, binding.valueLength);
+    AddBytes(params, ValueOf(binding), binding.valueLength);
   }
 }
 
@@ -105,26 +109,35 @@ void ReportMissing(const char* key, size_t n) {
 }
 
 // The first pair whose key is key, or nullptr (the misses shown when reportMissing).
-// The pointer is good until a pair is added.
-const Binding* FindBinding(const char* key, size_t n) {
+// The search starts at pair from, where the caller knows no earlier key can match. The
+// pointer is good until a pair is added.
+const Binding* FindBinding(const char* key, size_t n, size_t from = 0) {
   if (expansion.bindings.empty()) return nullptr;  // nothing bound: no message
-  for (const Binding& binding : expansion.bindings)
-    if (binding.keyLength == n && std::memcmp(binding.key, key, n) == 0) return &binding;
+  const Binding* binding = expansion.bindings.data() + from;
+  const Binding* end = expansion.bindings.data() + expansion.bindings.size();
+  for (; binding != end; ++binding)
+    if (binding->keyLength == n && (n == 0 || (binding->key[0] == key[0] &&
+                                               std::memcmp(binding->key, key, n) == 0)))
+      return binding;
   if (state.reportMissing) ReportMissing(key, n);
   return nullptr;
 }
 
-// A local-label name is bound to a new label the first time it is met in an expansion.
-void BindLocalLabel(const char* name, size_t n) {
+// A local-label name is bound to a new label the first time it is met in an expansion;
+// returns its pair. name_lives: the name's bytes outlive the expansion, so they need no
+// copy. Parameter keys are numbers, so the search skips the call's parameters.
+const Binding* BindLocalLabel(const char* name, size_t n, bool name_lives) {
   state.reportMissing = false;
-  if (!FindBinding(name, n)) {
-    char label[16];
-    size_t length = FormatLabel(label);
-    expansion.bindings.push_back(Binding{Keep(name, n), Keep(label, length),
-                                         static_cast<uint8_t>(n), static_cast<uint8_t>(length),
-                                         false});
+  const Binding* found = FindBinding(name, n, expansion.parameterCount);
+  if (!found) {
+    Binding label{name_lives ? name : Keep(name, n), nullptr, static_cast<uint8_t>(n), 0,
+                  false, {}};
+    label.valueLength = static_cast<uint8_t>(FormatLabel(label.label));
+    expansion.bindings.push_back(label);
+    found = &expansion.bindings.back();
   }
   state.reportMissing = true;
+  return found;
 }
 
 // ---- Substitution ----
@@ -140,7 +153,7 @@ void Replace(char* line, size_t* length, size_t at, size_t end, const Binding& v
   size_t tail = *length - end;
   size_t tail_kept = tail < room - value_kept ? tail : room - value_kept;
   std::memmove(line + at + value_kept, line + end, tail_kept);
-  std::memcpy(line + at, value.value, value_kept);
+  std::memcpy(line + at, ValueOf(value), value_kept);
   *length = at + value_kept + tail_kept;
 }
 
@@ -155,8 +168,9 @@ bool SubstituteFrom(char* line, size_t* length, size_t from, int replacements) {
     }
     char name[Text::kMax];
     std::memcpy(name, line + reference.at + 1, reference.nameLength);
-    if (reference.nameLength && name[0] == 'L') BindLocalLabel(name, reference.nameLength);
-    const Binding* value = FindBinding(name, reference.nameLength);
+    const Binding* value = reference.nameLength && name[0] == 'L'
+                               ? BindLocalLabel(name, reference.nameLength, false)
+                               : FindBinding(name, reference.nameLength);
     if (!value) {
       ReportFault(line, *length);
       return false;
@@ -185,13 +199,14 @@ bool SubstitutePrepared(const PreparedDefinition& definition, const BodyLine& bo
     }
     if (replacements == kMaxReplacements) break;  // reported by the scan below
     const char* name = text + piece->start + 1;
-    if (piece->length && name[0] == 'L') BindLocalLabel(name, piece->length);
-    const Binding* value = piece->slot < expansion.parameterCount
+    const Binding* value = piece->length && name[0] == 'L'
+                               ? BindLocalLabel(name, piece->length, true)
+                           : piece->slot < expansion.parameterCount
                                ? &expansion.bindings[piece->slot]
                                : FindBinding(name, piece->length);
     size_t rest = n - piece->end;
     if (value && !value->valueHasAt && length + value->valueLength + rest <= Text::kMax) {
-      std::memcpy(out + length, value->value, value->valueLength);
+      std::memcpy(out + length, ValueOf(*value), value->valueLength);
       length += value->valueLength;
       ++replacements;
       continue;
@@ -283,7 +298,7 @@ bool FindReference(const Text& line) {
 bool LookupParameter(const Text& key, Text* value, LineList* params) {
   LoadBindings(params);
   const Binding* binding = FindBinding(key.data(), key.size());
-  if (binding) value->Assign(binding->value, binding->valueLength);
+  if (binding) value->Assign(ValueOf(*binding), binding->valueLength);
   return binding != nullptr;
 }
 

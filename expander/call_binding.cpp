@@ -33,7 +33,7 @@ ByteView View(const char* bytes, size_t n) { return ByteView{bytes, static_cast<
 
 Binding Bind(std::string_view key, ByteView value) {
   return Binding{key.data(), value.bytes, static_cast<uint8_t>(key.size()), value.length,
-                 value.length && std::memchr(value.bytes, '@', value.length) != nullptr};
+                 value.length && std::memchr(value.bytes, '@', value.length) != nullptr, {}};
 }
 
 }  // namespace

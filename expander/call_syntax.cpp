@@ -2,6 +2,7 @@
 // comment and double-quoted text outside parentheses are set aside before a "." is sought.
 #include "expander/call_syntax.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "expander/line_storage.h"
@@ -11,15 +12,36 @@ namespace {
 // Blank and "!" bound a call text on both sides (control characters are cleaned away).
 bool IsDelimiter(unsigned char c) { return c <= 0x21; }
 
+// True when one of the n bytes is a control character (below 0x20); eight at a time.
+bool HasControlCharacter(const char* bytes, size_t n) {
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  constexpr uint64_t kHighs = 0x8080808080808080u;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes + i, 8);
+    if ((word - kOnes * 0x20) & ~word & kHighs) return true;  // some byte below 0x20
+  }
+  for (; i < n; ++i)
+    if (static_cast<unsigned char>(bytes[i]) < 0x20) return true;
+  return false;
+}
+
 // The three cleaning steps over bytes; each writes at most n bytes to out (which may be
 // in), returning how many.
 size_t CleanBytes(const char* in, size_t n, char* out) {
+  // Control characters are removed, not blanked ('start:<tab>x' becomes 'start:x'), so
+  // every blank and control character in front of the first other byte goes.
+  size_t first = 0;
+  while (first < n && static_cast<unsigned char>(in[first]) <= 0x20) ++first;
+  if (!HasControlCharacter(in + first, n - first)) {
+    std::memmove(out, in + first, n - first);
+    return n - first;
+  }
   size_t length = 0;
-  for (size_t i = 0; i < n; ++i) {
+  for (size_t i = first; i < n; ++i) {
     unsigned char c = static_cast<unsigned char>(in[i]);
-    if (c < 0x20) continue;  // removed, not blanked: 'start:<tab>x' becomes 'start:x'
-    if (c == ' ' && length == 0) continue;
-    out[length++] = static_cast<char>(c);
+    if (c >= 0x20) out[length++] = static_cast<char>(c);
   }
   return length;
 }
@@ -30,6 +52,10 @@ size_t StripCommentBytes(const char* in, size_t n) {
 }
 
 size_t SquashBytes(const char* in, size_t n, char* out) {
+  if (!std::memchr(in, '"', n)) {  // only a double quote sets text aside
+    std::memmove(out, in, n);
+    return n;
+  }
   bool outside_quotes = true;
   bool in_parentheses = false;
   size_t length = 0;
@@ -109,6 +135,7 @@ void CollectCalls(LineList* source, LineList* result, RecognisedCalls* calls) {
   char last_text[Text::kMax];
   uint32_t index = 0;
   for (LineNode* node = source->head; node; node = node->next, ++index) {
+    if (node->kind == kPlainLine) continue;  // a pass found no call in these bytes
     if (!RecogniseCall(LineBytes(node), node->length, work, &span)) continue;
     AddBytes(result, span.text, span.nameLength);
     if (calls) {

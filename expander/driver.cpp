@@ -58,13 +58,17 @@ void ExpandPass(LineList* source, LineList* output, const RecognisedCalls* calls
   for (LineNode* node = source->head; node; node = node->next, ++i) {
     const char* bytes = LineBytes(node);
     size_t n = node->length;
+    if (node->kind == kPlainLine) {  // classified by an earlier pass: copied as it is
+      AddBytes(output, bytes, n);
+      output->tail->kind = kPlainLine;
+      continue;
+    }
     if (n > 0 && bytes[0] == '#') {
       LoadInclude(Text(bytes + 1, n - 1), source);
       continue;
     }
     state.currentLineIndex = static_cast<uint16_t>(i);
-    Text line(bytes, n);
-    if (ConvertDeclaration(line, output)) continue;
+    if (ConvertDeclarationBytes(bytes, n, output)) continue;
     // The line's call, recognised by the collection before the pass or, for a line it did
     // not see, now.
     bool is_call = false;
@@ -85,17 +89,22 @@ void ExpandPass(LineList* source, LineList* output, const RecognisedCalls* calls
     }
     if (is_call && ExpandRecognisedCall(state.callText.view(), output)) continue;
     AddBytes(output, bytes, n);
+    if (!is_call) output->tail->kind = kPlainLine;
   }
 }
 
-void ExpandUntilStable(LineList* source, LineList* output) {
+void ExpandUntilStable(LineList* source, LineList* output, LineList* firstCalls) {
   LineList currentCalls;
   Init(&currentCalls);
   uint16_t stableCount = 0;
   for (int passes = 0;; ++passes) {
     CheckBreak();
-    Clear(&currentCalls);
-    CollectCalls(source, &currentCalls, &recognisedCalls);
+    if (passes == 0 && firstCalls) {
+      TakeFrom(&currentCalls, firstCalls);  // collected already, into recognisedCalls too
+    } else {
+      Clear(&currentCalls);
+      CollectCalls(source, &currentCalls, &recognisedCalls);
+    }
     if (Count(&currentCalls) == 0) {
       Done(&currentCalls);
       Clear(&state.previousCalls);
@@ -128,8 +137,13 @@ int RunExpander() {
   Init(&state.repeatedCalls);
   Text source_name = Arg(1);
   LoadFromFile(&state.sourceLines, source_name.view());
-  ListRepeatedCalls(&state.sourceLines, &state.repeatedCalls);
-  ExpandUntilStable(&state.sourceLines, &state.passOutput);
+  // The loaded text is collected once: the listing and the first pass both use it.
+  LineList loadedCalls;
+  Init(&loadedCalls);
+  CollectCalls(&state.sourceLines, &loadedCalls, &recognisedCalls);
+  ThinOutRepeatedCalls(&loadedCalls, &state.repeatedCalls);
+  ExpandUntilStable(&state.sourceLines, &state.passOutput, &loadedCalls);
+  Done(&loadedCalls);
   int exit_code = 0;
   if (Count(&state.previousCalls) > 0) {
     ConsoleLine(kUnresolved);

@@ -13,8 +13,9 @@ constexpr int kMaxPasses = 1000;
 // The program: banner, expansion, output or report. Returns the exit code.
 int RunExpander();
 // Runs passes until the text holds no call (previousCalls empty) or gives up
-// (previousCalls holds the calls left).
-void ExpandUntilStable(LineList* source, LineList* output);
+// (previousCalls holds the calls left). firstCalls, when given, is what CollectCalls has
+// just collected from source into it and into recognisedCalls; it is taken over.
+void ExpandUntilStable(LineList* source, LineList* output, LineList* firstCalls = nullptr);
 // One pass over source into output, which is empty on entry. calls, when given, are the
 // calls that CollectCalls recognised in source just before; lines are not recognised again.
 void ExpandPass(LineList* source, LineList* output, const RecognisedCalls* calls = nullptr);

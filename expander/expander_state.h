@@ -15,12 +15,20 @@
 
 // ---- Lines ----
 
-// One stored line: a 17-byte header, its bytes right behind it (node + 1), nothing more.
+// One stored line: an 18-byte header, its bytes right behind it (node + 1), nothing more.
 struct __attribute__((packed)) LineNode {
   LineNode* next;
   LineNode* previous;
   uint8_t length;
+  // What a pass found the line to be, from its bytes alone: kUnclassified, or kPlainLine
+  // (no include, no declaration, no call). A plain line is copied by every later pass
+  // and skipped by every later collection without being looked at again; a new line or
+  // a changed one starts unclassified. (Nested calls, 4 levels: 184 M instructions
+  // without, see bench/measurements.md.)
+  uint8_t kind;
 };
+constexpr uint8_t kUnclassified = 0;
+constexpr uint8_t kPlainLine = 1;
 
 // At most 65535 lines: the count and the indexes are 16-bit.
 struct LineList {
@@ -115,17 +123,19 @@ struct MacroLibraries {
 
 // ---- One expansion (body_expansion.cpp) ----
 
-// A key/value pair of the binding list in use; first pair with a key wins.
+// A key/value pair of the binding list in use; first pair with a key wins. A local label's
+// value is held in the pair itself (value nullptr).
 struct Binding {
   const char* key;
   const char* value;
   uint8_t keyLength;
   uint8_t valueLength;
   bool valueHasAt;  // the value holds an "@", so the text it brings in is scanned again
+  char label[14];   // "AGL" and the label's number
 };
 
-// Bytes that live until the next expansion begins (local-label names and labels), in
-// chunks that never move.
+// Bytes that live until the next expansion begins (local-label names met in the text
+// being substituted), in chunks that never move.
 struct ScratchBytes {
   static constexpr size_t kChunkSize = 1u << 16;
   std::vector<std::unique_ptr<char[]>> chunks;

@@ -126,6 +126,7 @@ void SetAt(LineList* list, const Text& text, uint32_t index) {
   LineNode* old = NodeAt(list, index);
   if (old->length == text.size()) {
     if (text.size()) std::memcpy(LineBytes(old), text.data(), text.size());
+    old->kind = kUnclassified;
     return;
   }
   LineNode* node = NewLineNode(text.data(), text.size());
@@ -161,8 +162,10 @@ void Clear(LineList* list) {
 void CopyFrom(LineList* destination, LineList* source) {
   if (destination == source) return;
   Clear(destination);
-  for (LineNode* node = source->head; node; node = node->next)
+  for (LineNode* node = source->head; node; node = node->next) {
     AddBytes(destination, LineBytes(node), node->length);
+    destination->tail->kind = node->kind;
+  }
 }
 
 void TakeFrom(LineList* destination, LineList* source) {

@@ -66,6 +66,7 @@ LineNode* NewLineNode(const char* bytes, size_t length) {
   node->next = nullptr;
   node->previous = nullptr;
   node->length = static_cast<uint8_t>(length);
+  node->kind = kUnclassified;
   if (length) std::memcpy(LineBytes(node), bytes, length);
   return node;
 }
