@@ -48,52 +48,54 @@ size_t CallObjectLength(const char* text, size_t n) {
 }
 
 // Scans from the end; a ")" stops collecting until its "(" is passed, so the argument
-// list does not count, and the first "." met while collecting ends the method part.
-// The part is gathered backwards at the end of a buffer, then moved to out.
+// list does not count, and the first "." met while collecting ends the method part. The
+// character in front of a passed "(" is taken as it is, whatever it is. The part is
+// gathered backwards at the end of a buffer, then moved to out.
 size_t CallMethodInto(const char* text, size_t n, char* out) {
   char gathered[Text::kMax];
   size_t at = sizeof gathered;
-  bool collecting = true;
-  size_t i = n;  // 1-based position of the character looked at
-  while (i >= 1) {
-    if (text[i - 1] == ')') collecting = false;
-    if (text[i - 1] == '(') {
-      collecting = true;
+  size_t i = n;  // characters left to look at: text[0, i)
+  for (;;) {
+    // Collecting: up to a "." (the end of the part), a ")" or a "(".
+    while (i > 0 && text[i - 1] != '.' && text[i - 1] != ')' && text[i - 1] != '(')
+      gathered[--at] = text[--i];
+    if (i == 0) return 0;
+    char c = text[i - 1];
+    if (c == '.') break;
+    if (c == ')') {  // not collecting until the next "(" to the left
       --i;
+      while (i > 0 && text[i - 1] != '(') --i;
       if (i == 0) return 0;
     }
-    if (collecting) {
-      if (text[i - 1] == '.') {
-        std::memcpy(out, gathered + at, sizeof gathered - at);
-        return sizeof gathered - at;
-      }
-      gathered[--at] = text[i - 1];
-    }
-    --i;
+    --i;  // past the "("
+    if (i == 0) return 0;
+    if (text[i - 1] == '.') break;
+    gathered[--at] = text[--i];  // the character in front of the "("
   }
-  return 0;
+  std::memcpy(out, gathered + at, sizeof gathered - at);
+  return sizeof gathered - at;
 }
 
 // Scans from the end: collecting starts at a ")" and the nearest "(" in front ends it.
+// A ")" met while collecting is passed over, and the character in front of it is taken
+// unless it is the "(".
 size_t CallArgumentsInto(const char* text, size_t n, char* out) {
+  size_t i = n;  // characters left to look at: text[0, i)
+  while (i > 0 && text[i - 1] != ')' && text[i - 1] != '(') --i;
+  if (i == 0 || text[i - 1] == '(') return 0;
   char gathered[Text::kMax];
   size_t at = sizeof gathered;
-  bool collecting = false;
-  size_t i = n;
-  while (i >= 1) {
-    if (text[i - 1] == ')') {
-      collecting = true;
-      --i;
-      if (i == 0) return 0;
-    }
-    if (text[i - 1] == '(') {
-      std::memcpy(out, gathered + at, sizeof gathered - at);
-      return sizeof gathered - at;
-    }
-    if (collecting) gathered[--at] = text[i - 1];
-    --i;
+  for (;;) {
+    --i;  // past the ")"
+    if (i == 0) return 0;
+    if (text[i - 1] == '(') break;
+    gathered[--at] = text[--i];  // taken whatever it is, a ")" too
+    while (i > 0 && text[i - 1] != ')' && text[i - 1] != '(') gathered[--at] = text[--i];
+    if (i == 0) return 0;
+    if (text[i - 1] == '(') break;
   }
-  return 0;
+  std::memcpy(out, gathered + at, sizeof gathered - at);
+  return sizeof gathered - at;
 }
 
 Text CallObject(const Text& text) { return Text(text.data(), CallObjectLength(text.data(), text.size())); }

@@ -27,89 +27,92 @@ bool HasControlCharacter(const char* bytes, size_t n) {
   return false;
 }
 
-// The three cleaning steps over bytes; each writes at most n bytes to out (which may be
-// in), returning how many.
-size_t CleanBytes(const char* in, size_t n, char* out) {
+// A stretch of bytes: a working copy, or a step's result.
+struct Bytes {
+  const char* data;
+  size_t size;
+};
+
+// The three cleaning steps. Each gives its result as a stretch of its input when it only
+// cuts the input, and otherwise builds it in out (room for 255 bytes, which may hold the
+// input).
+Bytes CleanBytes(Bytes in, char* out) {
   // Control characters are removed, not blanked ('start:<tab>x' becomes 'start:x'), so
   // every blank and control character in front of the first other byte goes.
   size_t first = 0;
-  while (first < n && static_cast<unsigned char>(in[first]) <= 0x20) ++first;
-  if (!HasControlCharacter(in + first, n - first)) {
-    std::memmove(out, in + first, n - first);
-    return n - first;
-  }
+  while (first < in.size && static_cast<unsigned char>(in.data[first]) <= 0x20) ++first;
+  if (!HasControlCharacter(in.data + first, in.size - first))
+    return Bytes{in.data + first, in.size - first};
   size_t length = 0;
-  for (size_t i = first; i < n; ++i) {
-    unsigned char c = static_cast<unsigned char>(in[i]);
+  for (size_t i = first; i < in.size; ++i) {
+    unsigned char c = static_cast<unsigned char>(in.data[i]);
     if (c >= 0x20) out[length++] = static_cast<char>(c);
   }
-  return length;
+  return Bytes{out, length};
 }
 
-size_t StripCommentBytes(const char* in, size_t n) {
-  const void* semicolon = std::memchr(in, ';', n);
-  return semicolon ? static_cast<size_t>(static_cast<const char*>(semicolon) - in) : n;
+Bytes StripCommentBytes(Bytes in) {
+  const void* semicolon = std::memchr(in.data, ';', in.size);
+  if (semicolon) in.size = static_cast<size_t>(static_cast<const char*>(semicolon) - in.data);
+  return in;
 }
 
-size_t SquashBytes(const char* in, size_t n, char* out) {
-  if (!std::memchr(in, '"', n)) {  // only a double quote sets text aside
-    std::memmove(out, in, n);
-    return n;
-  }
+Bytes SquashBytes(Bytes in, char* out) {
+  if (!std::memchr(in.data, '"', in.size)) return in;  // only a double quote sets text aside
   bool outside_quotes = true;
   bool in_parentheses = false;
   size_t length = 0;
-  for (size_t i = 0; i < n; ++i) {
-    char c = in[i];
+  for (size_t i = 0; i < in.size; ++i) {
+    char c = in.data[i];
     if (c == '"') outside_quotes = !outside_quotes;
     if (c == '(') in_parentheses = true;
     if (c == ')') in_parentheses = false;
     if (in_parentheses || outside_quotes) out[length++] = c;
   }
-  return length;
+  return Bytes{out, length};
 }
 
-Text FromBuffer(const char* bytes, size_t n) { return Text(bytes, n); }
+Text FromBytes(Bytes bytes) { return Text(bytes.data, bytes.size); }
 
 }  // namespace
 
 Text CleanLine(const Text& line) {
   char out[Text::kMax];
-  return FromBuffer(out, CleanBytes(line.data(), line.size(), out));
+  return FromBytes(CleanBytes(Bytes{line.data(), line.size()}, out));
 }
 
 Text StripComment(const Text& line) {
-  return Text(line.data(), StripCommentBytes(line.data(), line.size()));
+  return FromBytes(StripCommentBytes(Bytes{line.data(), line.size()}));
 }
 
 Text SquashLine(const Text& line) {
   char out[Text::kMax];
-  return FromBuffer(out, SquashBytes(line.data(), line.size(), out));
+  return FromBytes(SquashBytes(Bytes{line.data(), line.size()}, out));
 }
 
 bool RecogniseCall(const char* line, size_t n, char* work, CallSpan* span) {
   // The working copy keeps a subset of the line's bytes: a line without "." holds no call.
   if (!std::memchr(line, '.', n)) return false;
-  size_t size = CleanBytes(line, n, work);
-  size = StripCommentBytes(work, size);
-  size = SquashBytes(work, size, work);
-  const char* found = static_cast<const char*>(std::memchr(work, '.', size));
+  Bytes copy = SquashBytes(StripCommentBytes(CleanBytes(Bytes{line, n}, work)), work);
+  const char* text = copy.data;
+  size_t size = copy.size;
+  const char* found = static_cast<const char*>(std::memchr(text, '.', size));
   if (!found) return false;
-  size_t dot = static_cast<size_t>(found - work);
+  size_t dot = static_cast<size_t>(found - text);
 
   size_t begin = dot;
-  while (begin > 0 && !IsDelimiter(static_cast<unsigned char>(work[begin - 1]))) --begin;
+  while (begin > 0 && !IsDelimiter(static_cast<unsigned char>(text[begin - 1]))) --begin;
 
   size_t end = dot + 1;  // one past the call name
-  while (end < size && !IsDelimiter(static_cast<unsigned char>(work[end])) && work[end] != '(')
+  while (end < size && !IsDelimiter(static_cast<unsigned char>(text[end])) && text[end] != '(')
     ++end;
 
   size_t call_end = end;  // one past the call text
-  if (end < size && work[end] == '(') {
-    const void* close = std::memchr(work + end + 1, ')', size - end - 1);
-    call_end = close ? static_cast<size_t>(static_cast<const char*>(close) - work) + 1 : size;
+  if (end < size && text[end] == '(') {
+    const void* close = std::memchr(text + end + 1, ')', size - end - 1);
+    call_end = close ? static_cast<size_t>(static_cast<const char*>(close) - text) + 1 : size;
   }
-  span->text = work + begin;
+  span->text = text + begin;
   span->length = call_end - begin;
   span->nameLength = end - begin;
   return true;
@@ -128,6 +131,7 @@ void CollectCalls(LineList* source, LineList* result, RecognisedCalls* calls) {
   if (calls) {
     calls->calls.clear();
     calls->bytes.clear();
+    calls->calls.reserve(Count(source));  // grown once: memory a collection only touches
   }
   char work[Text::kMax];
   CallSpan span;
@@ -139,10 +143,16 @@ void CollectCalls(LineList* source, LineList* result, RecognisedCalls* calls) {
     if (!RecogniseCall(LineBytes(node), node->length, work, &span)) continue;
     AddBytes(result, span.text, span.nameLength);
     if (calls) {
-      calls->calls.push_back(RecognisedCall{index, static_cast<uint32_t>(calls->bytes.size()),
-                                            static_cast<uint8_t>(span.length),
-                                            static_cast<uint8_t>(span.nameLength)});
-      calls->bytes.append(span.text, span.length);
+      RecognisedCall call{index, 0, static_cast<uint8_t>(span.length),
+                          static_cast<uint8_t>(span.nameLength)};
+      const char* bytes = LineBytes(node);
+      if (span.text >= bytes && span.text < bytes + node->length) {
+        call.at = RecognisedCall::kInLine | static_cast<uint32_t>(span.text - bytes);
+      } else {
+        call.at = static_cast<uint32_t>(calls->bytes.size());
+        calls->bytes.append(span.text, span.length);
+      }
+      calls->calls.push_back(call);
     }
     last = span;
     std::memcpy(last_text, span.text, span.length);

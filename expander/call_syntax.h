@@ -21,12 +21,13 @@ Text ParseCall(const Text& line);
 
 // The call a line holds, as a stretch of the line's working copy.
 struct CallSpan {
-  const char* text;   // the call text, in the caller's buffer
+  const char* text;   // the call text: in the line itself, or in the caller's buffer
   size_t length;      // of the call text
   size_t nameLength;  // of the call name, the call text's first bytes
 };
 // Recognises the call in a line of n bytes (n <= 255). work is room for 255 bytes, where
-// the working copy is built. True, with span set, when the line holds a call.
+// the working copy is built when it is not a stretch of the line. True, with span set,
+// when the line holds a call.
 bool RecogniseCall(const char* line, size_t n, char* work, CallSpan* span);
 
 // Appends to result the call name of every line of source that holds a call; leaves

@@ -71,23 +71,27 @@ void ExpandPass(LineList* source, LineList* output, const RecognisedCalls* calls
     if (ConvertDeclarationBytes(bytes, n, output)) continue;
     // The line's call, recognised by the collection before the pass or, for a line it did
     // not see, now.
-    bool is_call = false;
+    std::string_view call_text;
     if (calls && i < calls->lineCount) {
+      // Calls recognised in include lines are passed over: those lines were included.
+      while (next_call < calls->calls.size() && calls->calls[next_call].line < i) ++next_call;
       if (next_call < calls->calls.size() && calls->calls[next_call].line == i) {
         const RecognisedCall& call = calls->calls[next_call++];
-        state.callText.Assign(calls->bytes.data() + call.at, call.length);
-        state.callName.Assign(calls->bytes.data() + call.at, call.nameLength);
-        is_call = true;
+        const char* text = call.at & RecognisedCall::kInLine
+                               ? bytes + (call.at & ~RecognisedCall::kInLine)
+                               : calls->bytes.data() + call.at;
+        call_text = std::string_view(text, call.length);
       }
     } else {
       CallSpan span;
-      is_call = RecogniseCall(bytes, n, work, &span);
-      if (is_call) {
+      if (RecogniseCall(bytes, n, work, &span)) {
         state.callText.Assign(span.text, span.length);
         state.callName.Assign(span.text, span.nameLength);
+        call_text = state.callText.view();
       }
     }
-    if (is_call && ExpandRecognisedCall(state.callText.view(), output)) continue;
+    bool is_call = !call_text.empty();  // a call text is never empty: it holds a "."
+    if (is_call && ExpandRecognisedCall(call_text, output)) continue;
     AddBytes(output, bytes, n);
     if (!is_call) output->tail->kind = kPlainLine;
   }

@@ -44,10 +44,10 @@ struct LineList {
   uint16_t cursorIndex;
 };
 
-// Where line nodes come from (line_storage.cpp): large blocks carved in 8-byte granules,
+// Where line nodes come from (line_storage.cpp): large blocks carved in 4-byte granules,
 // and per size a list of freed nodes waiting for the next line of that size.
 struct LineStorage {
-  static constexpr size_t kGranule = 8;
+  static constexpr size_t kGranule = 4;
   static constexpr size_t kSizeClasses = (sizeof(LineNode) + Text::kMax) / kGranule + 2;
   void* freeNodes[kSizeClasses];
   char* blockNext;
@@ -107,10 +107,15 @@ struct PreparedDefinition {
   std::vector<BodyPiece> pieces;
 };
 
-// Hash and equality that let a map keyed by std::string be searched with a string_view.
+// A hash (FNV-1a: names are short) that lets a map keyed by std::string be searched with
+// a string_view.
 struct ViewHash {
   using is_transparent = void;
-  size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+  size_t operator()(std::string_view s) const {
+    uint64_t hash = 14695981039346656037u;
+    for (unsigned char c : s) hash = (hash ^ c) * 1099511628211u;
+    return static_cast<size_t>(hash);
+  }
 };
 
 struct MacroLibraries {
@@ -152,9 +157,11 @@ struct Expansion {
 // ---- Calls recognised by a collection, handed to the pass that follows ----
 
 struct RecognisedCall {
-  uint32_t line;      // index of the line in the collected text
-  uint32_t at;        // where the call text stands in RecognisedCalls::bytes
-  uint8_t length;     // of the call text
+  static constexpr uint32_t kInLine = 0x80000000u;
+  uint32_t line;       // index of the line in the collected text
+  uint32_t at;         // where the call text stands: kInLine | place in the line's bytes, or
+                       // place in RecognisedCalls::bytes (a working copy that was built)
+  uint8_t length;      // of the call text
   uint8_t nameLength;  // of the call name, the call text's first bytes
 };
 

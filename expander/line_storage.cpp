@@ -1,4 +1,4 @@
-// Line storage: nodes carved from 2 MiB blocks in 8-byte granules, freed nodes kept per size
+// Line storage: nodes carved from 2 MiB blocks in 4-byte granules, freed nodes kept per size
 // for reuse. Under AddressSanitizer memory that is not a live node is poisoned, so a use of
 // a freed line or a read past a line's bytes is reported.
 #include "expander/line_storage.h"
@@ -29,7 +29,7 @@ namespace {
 
 constexpr uint16_t kModule = 0x0107;
 
-struct FreeNode {
+struct __attribute__((packed)) FreeNode {  // on a 4-byte boundary, like every node
   FreeNode* next;
 };
 
@@ -73,7 +73,7 @@ LineNode* NewLineNode(const char* bytes, size_t length) {
 
 void FreeLineNode(LineNode* node) {
   size_t size_class = SizeClass(node->length);
-  void* memory = node;  // nodes start on 8-byte boundaries, as a free node needs
+  void* memory = node;
   FreeNode* free = static_cast<FreeNode*>(memory);
   free->next = static_cast<FreeNode*>(lineStorage.freeNodes[size_class]);
   lineStorage.freeNodes[size_class] = free;

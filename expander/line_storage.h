@@ -1,6 +1,6 @@
 // Line storage: the memory of every LineList node. A pass creates and frees a line for each
 // line of the text, so a node comes from a large block or a freed node of its size instead
-// of the heap, and costs its bytes and an 18-byte header rounded up to 8 bytes.
+// of the heap, and costs its bytes and an 18-byte header rounded up to 4 bytes.
 #ifndef EXPANDER_LINE_STORAGE_H_
 #define EXPANDER_LINE_STORAGE_H_
 
