@@ -236,11 +236,18 @@ bool SubstitutePrepared(const PreparedDefinition& definition, const BodyLine& bo
 bool ExpandRecognisedCall(std::string_view callText, LineList* out) {
   const char* text = callText.data();
   size_t n = callText.size();
-  char part[Text::kMax];
-  state.objectName.Assign(text, CallObjectLength(text, n));
-  state.methodName.Assign(part, CallMethodInto(text, n, part));
-  state.argumentText.Assign(part, CallArgumentsInto(text, n, part));
-  const PreparedDefinition* definition = ResolveCall(state.objectName, state.methodName);
+  // The call's name, "object.method": the object part holds no ".", so it names one pair.
+  char name[2 * Text::kMax + 1];
+  size_t object = CallObjectLength(text, n);
+  std::memcpy(name, text, object);
+  name[object] = '.';
+  size_t method = CallMethodInto(text, n, name + object + 1);
+  state.objectName.Assign(name, object);
+  state.methodName.Assign(name + object + 1, method);
+  char arguments[Text::kMax];
+  state.argumentText.Assign(arguments, CallArgumentsInto(text, n, arguments));
+  const PreparedDefinition* definition =
+      ResolveCall(std::string_view(name, object + 1 + method), state.objectName, state.methodName);
   if (!definition) return false;
   BindArguments(state.argumentText.view(), definition->defaults);
   ResetScratch();

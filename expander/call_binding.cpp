@@ -31,9 +31,14 @@ constexpr Keys kKeys = MakeKeys();
 
 ByteView View(const char* bytes, size_t n) { return ByteView{bytes, static_cast<uint8_t>(n)}; }
 
-Binding Bind(std::string_view key, ByteView value) {
+Binding Bind(std::string_view key, ByteView value, bool has_at) {
   return Binding{key.data(), value.bytes, static_cast<uint8_t>(key.size()), value.length,
-                 value.length && std::memchr(value.bytes, '@', value.length) != nullptr, {}};
+                 has_at, {}};
+}
+
+Binding Bind(std::string_view key, ByteView value) {
+  return Bind(key, value,
+              value.length && std::memchr(value.bytes, '@', value.length) != nullptr);
 }
 
 }  // namespace
@@ -142,15 +147,17 @@ void BindArguments(std::string_view arguments, const std::vector<ByteView>& defa
   if (!arguments.empty()) {
     const char* start = arguments.data();
     const char* end = arguments.data() + arguments.size();
-    for (;;) {
-      const char* comma = static_cast<const char*>(std::memchr(start, ',', end - start));
-      const char* stop = comma ? comma : end;
-      ByteView value = View(start, stop - start);
-      if (value.length == 0 && actual < defaults.size()) value = defaults[actual];
-      bindings.push_back(Bind(ParameterKey(actual + 1), value));
+    for (const char* at = start;; ++at) {
+      bool has_at = false;  // whether the value holds an "@"
+      while (at != end && *at != ',') has_at |= *at++ == '@';
+      ByteView value = View(start, at - start);
+      if (value.length == 0 && actual < defaults.size())
+        bindings.push_back(Bind(ParameterKey(actual + 1), defaults[actual]));
+      else
+        bindings.push_back(Bind(ParameterKey(actual + 1), value, has_at));
       ++actual;
-      if (!comma) break;
-      start = comma + 1;
+      if (at == end) break;
+      start = at + 1;
     }
   }
   for (size_t k = actual; k < defaults.size(); ++k)

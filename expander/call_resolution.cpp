@@ -35,17 +35,21 @@ std::unique_ptr<PreparedDefinition> Prepare(const FoundDefinition& found) {
 
 }  // namespace
 
-const PreparedDefinition* ResolveCall(const Text& object, const Text& method) {
-  // The object part holds no ".", so "object.method" names one pair only.
-  char key[2 * Text::kMax + 1];
-  std::memcpy(key, object.data(), object.size());
-  key[object.size()] = '.';
-  std::memcpy(key + object.size() + 1, method.data(), method.size());
-  std::string_view name(key, object.size() + 1 + method.size());
+const PreparedDefinition* ResolveCall(std::string_view name, const Text& object,
+                                      const Text& method) {
   auto it = macroLibraries.byCall.find(name);
   if (it != macroLibraries.byCall.end()) return it->second.get();
   FoundDefinition found;
   std::unique_ptr<PreparedDefinition> prepared;
   if (LookUpDefinition(object, method, &found)) prepared = Prepare(found);
   return macroLibraries.byCall.emplace(std::string(name), std::move(prepared)).first->second.get();
+}
+
+const PreparedDefinition* ResolveCall(const Text& object, const Text& method) {
+  // The object part holds no ".", so "object.method" names one pair only.
+  char name[2 * Text::kMax + 1];
+  std::memcpy(name, object.data(), object.size());
+  name[object.size()] = '.';
+  std::memcpy(name + object.size() + 1, method.data(), method.size());
+  return ResolveCall(std::string_view(name, object.size() + 1 + method.size()), object, method);
 }

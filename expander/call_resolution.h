@@ -3,6 +3,8 @@
 #ifndef EXPANDER_CALL_RESOLUTION_H_
 #define EXPANDER_CALL_RESOLUTION_H_
 
+#include <string_view>
+
 #include "common/text.h"
 #include "expander/expander_state.h"
 
@@ -10,5 +12,8 @@
 // resolution of a name makes the lookup of FindMacro (the same probes and reads); later
 // ones answer from memory. Valid until ForgetMacroLibraries.
 const PreparedDefinition* ResolveCall(const Text& object, const Text& method);
+// The same, for a caller that holds the name "object.method" already.
+const PreparedDefinition* ResolveCall(std::string_view name, const Text& object,
+                                      const Text& method);
 
 #endif  // EXPANDER_CALL_RESOLUTION_H_

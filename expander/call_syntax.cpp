@@ -22,6 +22,11 @@ bool HasControlCharacter(const char* bytes, size_t n) {
     std::memcpy(&word, bytes + i, 8);
     if ((word - kOnes * 0x20) & ~word & kHighs) return true;  // some byte below 0x20
   }
+  if (n >= 8 && i < n) {  // the last eight bytes, overlapping the words before
+    uint64_t word;
+    std::memcpy(&word, bytes + n - 8, 8);
+    return ((word - kOnes * 0x20) & ~word & kHighs) != 0;
+  }
   for (; i < n; ++i)
     if (static_cast<unsigned char>(bytes[i]) < 0x20) return true;
   return false;
@@ -40,6 +45,11 @@ Bytes CleanBytes(Bytes in, char* out) {
   // Control characters are removed, not blanked ('start:<tab>x' becomes 'start:x'), so
   // every blank and control character in front of the first other byte goes.
   size_t first = 0;
+  constexpr uint64_t kBlanks = 0x2020202020202020u;
+  for (uint64_t word; first + 8 <= in.size; first += 8) {  // indentation, eight at a time
+    std::memcpy(&word, in.data + first, 8);
+    if (word != kBlanks) break;
+  }
   while (first < in.size && static_cast<unsigned char>(in.data[first]) <= 0x20) ++first;
   if (!HasControlCharacter(in.data + first, in.size - first))
     return Bytes{in.data + first, in.size - first};
@@ -92,11 +102,16 @@ Text SquashLine(const Text& line) {
 
 bool RecogniseCall(const char* line, size_t n, char* work, CallSpan* span) {
   // The working copy keeps a subset of the line's bytes: a line without "." holds no call.
-  if (!std::memchr(line, '.', n)) return false;
+  const char* line_dot = static_cast<const char*>(std::memchr(line, '.', n));
+  if (!line_dot) return false;
   Bytes copy = SquashBytes(StripCommentBytes(CleanBytes(Bytes{line, n}, work)), work);
   const char* text = copy.data;
   size_t size = copy.size;
-  const char* found = static_cast<const char*>(std::memchr(text, '.', size));
+  // A copy that is a stretch of the line begins behind no "." of it (the blanks and control
+  // characters in front are no "."), so its first "." is the line's, if the stretch holds it.
+  const char* found = text >= line && text < line + n
+                          ? (line_dot < text + size ? line_dot : nullptr)
+                          : static_cast<const char*>(std::memchr(text, '.', size));
   if (!found) return false;
   size_t dot = static_cast<size_t>(found - text);
 

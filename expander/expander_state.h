@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -107,14 +108,23 @@ struct PreparedDefinition {
   std::vector<BodyPiece> pieces;
 };
 
-// A hash (FNV-1a: names are short) that lets a map keyed by std::string be searched with
-// a string_view.
+// A hash of short names, eight bytes at a time, that lets a map keyed by std::string be
+// searched with a string_view.
 struct ViewHash {
   using is_transparent = void;
   size_t operator()(std::string_view s) const {
-    uint64_t hash = 14695981039346656037u;
-    for (unsigned char c : s) hash = (hash ^ c) * 1099511628211u;
-    return static_cast<size_t>(hash);
+    uint64_t hash = 0x9E3779B97F4A7C15u ^ s.size();
+    size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+      uint64_t word;
+      std::memcpy(&word, s.data() + i, 8);
+      hash = (hash ^ word) * 0xFF51AFD7ED558CCDu;
+      hash ^= hash >> 32;
+    }
+    uint64_t tail = 0;
+    std::memcpy(&tail, s.data() + i, s.size() - i);
+    hash = (hash ^ tail) * 0xC4CEB9FE1A85EC53u;
+    return static_cast<size_t>(hash ^ (hash >> 29));
   }
 };
 

@@ -196,8 +196,11 @@ bool Equals(LineList* a, LineList* b) {
 void LoadFromFile(LineList* list, std::string_view file_name) {
   DosFile file;
   DosOpenRead(file_name, &file);
-  char line[Text::kMax];
-  while (!TextEnded(&file)) AddBytes(list, line, ReadTextLineInto(&file, line));
+  while (!TextEnded(&file)) {  // each line is read straight into its node
+    size_t length = ReadTextLineInto(&file, LineRoom());
+    if (list->lineCount >= LineList::kMaxLines) RunErrorStop(kOutOfMemory, RUN_ERROR_SITE(kModule));
+    Append(list, NewLineNodeInRoom(length));
+  }
   DosClose(&file);
 }
 

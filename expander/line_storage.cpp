@@ -37,6 +37,15 @@ size_t SizeClass(size_t length) {
   return (sizeof(LineNode) + length + LineStorage::kGranule - 1) / LineStorage::kGranule;
 }
 
+// Makes sure the block has room for bytes more; a new block when it has not.
+void EnsureBlockRoom(size_t bytes) {
+  if (lineStorage.blockLeft >= bytes) return;
+  lineStorage.blockNext = static_cast<char*>(AllocateMemoryBlock());
+  if (!lineStorage.blockNext) RunErrorStop(kOutOfMemory, RUN_ERROR_SITE(kModule));
+  lineStorage.blockLeft = kMemoryBlockSize;
+  POISON(lineStorage.blockNext, lineStorage.blockLeft);
+}
+
 void* TakeMemory(size_t size_class) {
   size_t bytes = size_class * LineStorage::kGranule;
   if (void* free = lineStorage.freeNodes[size_class]) {
@@ -46,12 +55,7 @@ void* TakeMemory(size_t size_class) {
     UNPOISON(node, bytes);
     return node;
   }
-  if (lineStorage.blockLeft < bytes) {
-    lineStorage.blockNext = static_cast<char*>(AllocateMemoryBlock());
-    if (!lineStorage.blockNext) RunErrorStop(kOutOfMemory, RUN_ERROR_SITE(kModule));
-    lineStorage.blockLeft = kMemoryBlockSize;
-    POISON(lineStorage.blockNext, lineStorage.blockLeft);
-  }
+  EnsureBlockRoom(bytes);
   void* memory = lineStorage.blockNext;
   lineStorage.blockNext += bytes;
   lineStorage.blockLeft -= bytes;
@@ -68,6 +72,26 @@ LineNode* NewLineNode(const char* bytes, size_t length) {
   node->length = static_cast<uint8_t>(length);
   node->kind = kUnclassified;
   if (length) std::memcpy(LineBytes(node), bytes, length);
+  return node;
+}
+
+char* LineRoom() {
+  size_t most = SizeClass(Text::kMax) * LineStorage::kGranule;
+  EnsureBlockRoom(most);
+  UNPOISON(lineStorage.blockNext, most);
+  return LineBytes(reinterpret_cast<LineNode*>(lineStorage.blockNext));
+}
+
+LineNode* NewLineNodeInRoom(size_t length) {
+  size_t bytes = SizeClass(length) * LineStorage::kGranule;
+  LineNode* node = reinterpret_cast<LineNode*>(lineStorage.blockNext);
+  lineStorage.blockNext += bytes;
+  lineStorage.blockLeft -= bytes;
+  POISON(lineStorage.blockNext, SizeClass(Text::kMax) * LineStorage::kGranule - bytes);
+  node->next = nullptr;
+  node->previous = nullptr;
+  node->length = static_cast<uint8_t>(length);
+  node->kind = kUnclassified;
   return node;
 }
 

@@ -14,6 +14,12 @@ inline char* LineBytes(LineNode* node) { return reinterpret_cast<char*>(node + 1
 // A node holding a copy of the bytes, with no links. No memory left is the out-of-memory
 // stop (run-time error 203). REQUIRES: length <= 255.
 LineNode* NewLineNode(const char* bytes, size_t length);
+// Room for the bytes of a line of up to 255 bytes, for a reader that learns a line's
+// length only by reading it into place; NewLineNodeInRoom then makes the node around them.
+char* LineRoom();
+// The node holding the length bytes last read into LineRoom, with no links.
+// REQUIRES: LineRoom was called last, and length <= 255.
+LineNode* NewLineNodeInRoom(size_t length);
 // Gives the node's memory back for the next line of its size.
 void FreeLineNode(LineNode* node);
 
