@@ -6,7 +6,8 @@
 #
 # Workloads: the peer benchmark's (calls, nested, plain), the example project, a source
 # with unresolved calls and faulty references (the console's messages), the repeated-call
-# listing of many calls, and a large macro library. Each side runs in a fresh copy of the
+# listing of many calls, a large macro library, a file that includes itself and a missing
+# include file. Each side runs in a fresh copy of the
 # workload without a controlling terminal, so its console lines go to standard output.
 set -euo pipefail
 
@@ -67,6 +68,10 @@ write(os.path.join(w, "listing", "Rep.mac"),
       sum([["M%d(0)" % i, "        db @1, %d" % i, "."] for i in range(300)], []))
 write(os.path.join(w, "listing", "main.src"),
       ["        Rep.M%d(%d)" % ((i * 7) % 300, i) for i in range(30000)])
+
+# Includes: a file that includes itself (the out-of-memory stop), one that is missing.
+write(os.path.join(w, "selfinclude", "main.src"), ["        Io.None", "#main.src", "x"])
+write(os.path.join(w, "noinclude", "main.src"), ["start:", "#missing.inc", "        nop"])
 
 # A large library (about 20 MB) of which a few definitions are used.
 lib = []

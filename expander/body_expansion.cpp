@@ -193,7 +193,7 @@ bool SubstitutePrepared(const PreparedDefinition& definition, const BodyLine& bo
   const BodyPiece* last = piece + body.pieceCount;
   for (; piece != last; ++piece) {
     if (piece->slot == BodyPiece::kLiteral) {
-      std::memcpy(out + length, text + piece->start, piece->length);
+      CopyBytes(out + length, text + piece->start, piece->length);
       length += piece->length;
       continue;
     }
@@ -206,7 +206,7 @@ bool SubstitutePrepared(const PreparedDefinition& definition, const BodyLine& bo
                                : FindBinding(name, piece->length);
     size_t rest = n - piece->end;
     if (value && !value->valueHasAt && length + value->valueLength + rest <= Text::kMax) {
-      std::memcpy(out + length, ValueOf(*value), value->valueLength);
+      CopyBytes(out + length, ValueOf(*value), value->valueLength);
       length += value->valueLength;
       ++replacements;
       continue;

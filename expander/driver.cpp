@@ -34,13 +34,17 @@ void SaveOutput(LineList* lines, const Text& name) {
 
 }  // namespace
 
-void LoadInclude(const Text& file_name, LineList* list) {
+void LoadInclude(const Text& file_name, LineList* list, uint32_t handled) {
   DosFile file;
   if (DosTryOpenRead(file_name.view(), &file) != 0) {
     ConsoleLine("file not found:", file_name.view());
     EndProgram(1);
   }
-  while (!TextEnded(&file)) Add(list, ReadTextLine(&file));
+  while (!TextEnded(&file)) {
+    Text line = ReadTextLine(&file);
+    if (handled + Count(list) >= LineList::kMaxLines) LineLimitStop();
+    Add(list, line);
+  }
   DosClose(&file);
 }
 
@@ -53,22 +57,25 @@ Text ChangeExtension(const Text& file_name, const Text& extension) {
 void ExpandPass(LineList* source, LineList* output, const RecognisedCalls* calls) {
   size_t next_call = 0;  // the first recognised call not yet reached
   char work[Text::kMax];
-  uint32_t i = 0;
-  // Included lines are appended to source while it is walked; the walk reaches them.
-  for (LineNode* node = source->head; node; node = node->next, ++i) {
+  // Line i is the first of source; included lines are appended behind the rest.
+  for (uint32_t i = 0; source->head; ++i) {
+    LineNode* node = source->head;
     const char* bytes = LineBytes(node);
     size_t n = node->length;
-    if (node->kind == kPlainLine) {  // classified by an earlier pass: copied as it is
-      AddBytes(output, bytes, n);
-      output->tail->kind = kPlainLine;
+    if (node->kind == kPlainLine) {  // classified by an earlier pass: it passes as it is
+      MoveFirstLine(source, output);
       continue;
     }
     if (n > 0 && bytes[0] == '#') {
-      LoadInclude(Text(bytes + 1, n - 1), source);
+      LoadInclude(Text(bytes + 1, n - 1), source, i);
+      DropFirstLine(source);
       continue;
     }
     state.currentLineIndex = static_cast<uint16_t>(i);
-    if (ConvertDeclarationBytes(bytes, n, output)) continue;
+    if (ConvertDeclarationBytes(bytes, n, output)) {
+      DropFirstLine(source);
+      continue;
+    }
     // The line's call, recognised by the collection before the pass or, for a line it did
     // not see, now.
     std::string_view call_text;
@@ -91,9 +98,12 @@ void ExpandPass(LineList* source, LineList* output, const RecognisedCalls* calls
       }
     }
     bool is_call = !call_text.empty();  // a call text is never empty: it holds a "."
-    if (is_call && ExpandRecognisedCall(call_text, output)) continue;
-    AddBytes(output, bytes, n);
-    if (!is_call) output->tail->kind = kPlainLine;
+    if (is_call && ExpandRecognisedCall(call_text, output)) {
+      DropFirstLine(source);
+      continue;
+    }
+    if (!is_call) node->kind = kPlainLine;
+    MoveFirstLine(source, output);
   }
 }
 
@@ -122,7 +132,7 @@ void ExpandUntilStable(LineList* source, LineList* output, LineList* firstCalls)
       break;
     }
     ExpandPass(source, output, &recognisedCalls);
-    TakeFrom(source, output);  // the pass's output replaces the text; output is empty again
+    TakeFrom(source, output);  // the pass's output becomes the text; output is empty again
     TakeFrom(&state.previousCalls, &currentCalls);
   }
   Done(&currentCalls);

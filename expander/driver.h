@@ -16,11 +16,15 @@ int RunExpander();
 // (previousCalls holds the calls left). firstCalls, when given, is what CollectCalls has
 // just collected from source into it and into recognisedCalls; it is taken over.
 void ExpandUntilStable(LineList* source, LineList* output, LineList* firstCalls = nullptr);
-// One pass over source into output, which is empty on entry. calls, when given, are the
-// calls that CollectCalls recognised in source just before; lines are not recognised again.
+// One pass over source into output, which is empty on entry; source is taken up line by
+// line and left empty (a line that passes unchanged is moved, not copied). calls, when
+// given, are the calls that CollectCalls recognised in source just before; lines are not
+// recognised again.
 void ExpandPass(LineList* source, LineList* output, const RecognisedCalls* calls = nullptr);
 // Appends the lines of the named file; a file that cannot be opened ends the run (exit 1).
-void LoadInclude(const Text& file_name, LineList* list);
+// handled: lines that a pass has taken from the front of the list, which count towards
+// its 65535 lines as if they were still in it.
+void LoadInclude(const Text& file_name, LineList* list, uint32_t handled = 0);
 // The name up to and including its last "." followed by extension (no "." added).
 Text ChangeExtension(const Text& file_name, const Text& extension);
 

@@ -12,6 +12,8 @@
 namespace {
 
 constexpr uint16_t kModule = 0x0101;
+// Where the stop says a list ran out of lines: the place brismond has always named.
+constexpr ErrorSite kLineLimitSite{kModule, 100};
 
 void Append(LineList* list, LineNode* node) {
   node->next = nullptr;
@@ -86,6 +88,8 @@ LineNode* NodeAt(LineList* list, uint32_t index) {
 
 }  // namespace
 
+void LineLimitStop() { RunErrorStop(kOutOfMemory, kLineLimitSite); }
+
 void Init(LineList* list) { MakeEmpty(list); }
 
 void Done(LineList* list) {
@@ -96,7 +100,7 @@ void Done(LineList* list) {
 uint16_t Count(const LineList* list) { return list->lineCount; }
 
 void AddBytes(LineList* list, const char* bytes, size_t length) {
-  if (list->lineCount >= LineList::kMaxLines) RunErrorStop(kOutOfMemory, RUN_ERROR_SITE(kModule));
+  if (list->lineCount >= LineList::kMaxLines) LineLimitStop();
   Append(list, NewLineNode(bytes, length));
 }
 
@@ -178,7 +182,7 @@ void TakeFrom(LineList* destination, LineList* source) {
 }
 
 void MoveFirstLine(LineList* from, LineList* to) {
-  if (to->lineCount >= LineList::kMaxLines) RunErrorStop(kOutOfMemory, RUN_ERROR_SITE(kModule));
+  if (to->lineCount >= LineList::kMaxLines) LineLimitStop();
   Append(to, UnlinkFirst(from));
 }
 
@@ -198,7 +202,7 @@ void LoadFromFile(LineList* list, std::string_view file_name) {
   DosOpenRead(file_name, &file);
   while (!TextEnded(&file)) {  // each line is read straight into its node
     size_t length = ReadTextLineInto(&file, LineRoom());
-    if (list->lineCount >= LineList::kMaxLines) RunErrorStop(kOutOfMemory, RUN_ERROR_SITE(kModule));
+    if (list->lineCount >= LineList::kMaxLines) LineLimitStop();
     Append(list, NewLineNodeInRoom(length));
   }
   DosClose(&file);
@@ -216,7 +220,7 @@ void SaveToFile(LineList* list, std::string_view file_name) {
       DosWrite(&file, pending, used);
       used = 0;
     }
-    std::memcpy(pending + used, LineBytes(node), node->length);
+    CopyBytes(pending + used, LineBytes(node), node->length);
     used += node->length;
     pending[used++] = '\r';
     pending[used++] = '\n';

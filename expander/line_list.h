@@ -9,6 +9,9 @@
 #include "common/text.h"
 #include "expander/expander_state.h"
 
+// The out-of-memory stop of a list that would hold line 65536 (run-time error 203).
+[[noreturn]] void LineLimitStop();
+
 // Makes the list empty without freeing (a fresh list); name is not changed.
 void Init(LineList* list);
 // Frees every node. REQUIRES: Init before the list is used again.

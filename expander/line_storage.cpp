@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "common/memory_block.h"
+#include "common/text.h"
 #include "common/run_error.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -27,7 +28,8 @@
 
 namespace {
 
-constexpr uint16_t kModule = 0x0107;
+// Where the stop says memory ran out: the place brismond has always named.
+constexpr ErrorSite kNoMemorySite{0x0101, 87};
 
 struct __attribute__((packed)) FreeNode {  // on a 4-byte boundary, like every node
   FreeNode* next;
@@ -41,7 +43,7 @@ size_t SizeClass(size_t length) {
 void EnsureBlockRoom(size_t bytes) {
   if (lineStorage.blockLeft >= bytes) return;
   lineStorage.blockNext = static_cast<char*>(AllocateMemoryBlock());
-  if (!lineStorage.blockNext) RunErrorStop(kOutOfMemory, RUN_ERROR_SITE(kModule));
+  if (!lineStorage.blockNext) RunErrorStop(kOutOfMemory, kNoMemorySite);
   lineStorage.blockLeft = kMemoryBlockSize;
   POISON(lineStorage.blockNext, lineStorage.blockLeft);
 }
@@ -71,7 +73,7 @@ LineNode* NewLineNode(const char* bytes, size_t length) {
   node->previous = nullptr;
   node->length = static_cast<uint8_t>(length);
   node->kind = kUnclassified;
-  if (length) std::memcpy(LineBytes(node), bytes, length);
+  CopyBytes(LineBytes(node), bytes, length);
   return node;
 }
 
