@@ -83,7 +83,8 @@ void GrowHeaderTable(MacroLibrary* library) {
 void IndexLine(MacroLibrary* library, uint32_t offset) {
   ByteView line = LineView(*library, offset);
   if (line.length == 1 && line.bytes[0] == '.') library->endLines.push_back(offset);
-  if ((library->headerCount + 1) * 2 > library->headerSlots.size()) GrowHeaderTable(library);
+  // At most three quarters full: short probes, and the table stays small beside the lines.
+  if ((library->headerCount + 1) * 4 > library->headerSlots.size() * 3) GrowHeaderTable(library);
   uint32_t& slot = HeaderSlot(library, line.bytes, NameLength(line));
   if (slot != 0) return;  // an earlier line has this name part: the first one wins
   slot = offset + 1;
