@@ -55,15 +55,18 @@ size_t CallObjectLength(const char* text, size_t n) {
 // Scans from the end; a ")" stops collecting until its "(" is passed, so the argument
 // list does not count, and the first "." met while collecting ends the method part. The
 // character in front of a passed "(" is taken as it is, whatever it is. The part is
-// gathered backwards at the end of a buffer, then moved to out.
+// gathered backwards at the end of a buffer, a run of characters at a time, then moved to
+// out.
 size_t CallMethodInto(const char* text, size_t n, char* out) {
   char gathered[Text::kMax];
   size_t at = sizeof gathered;
   size_t i = n;  // characters left to look at: text[0, i)
   for (;;) {
     // Collecting: up to a "." (the end of the part), a ")" or a "(".
-    while (i > 0 && text[i - 1] != '.' && text[i - 1] != ')' && text[i - 1] != '(')
-      gathered[--at] = text[--i];
+    size_t run_end = i;
+    while (i > 0 && text[i - 1] != '.' && text[i - 1] != ')' && text[i - 1] != '(') --i;
+    at -= run_end - i;
+    std::memcpy(gathered + at, text + i, run_end - i);
     if (i == 0) return 0;
     char c = text[i - 1];
     if (c == '.') break;
@@ -75,7 +78,8 @@ size_t CallMethodInto(const char* text, size_t n, char* out) {
     --i;  // past the "("
     if (i == 0) return 0;
     if (text[i - 1] == '.') break;
-    gathered[--at] = text[--i];  // the character in front of the "("
+    --i;
+    gathered[--at] = text[i];  // the character in front of the "("
   }
   std::memcpy(out, gathered + at, sizeof gathered - at);
   return sizeof gathered - at;
@@ -94,8 +98,11 @@ size_t CallArgumentsInto(const char* text, size_t n, char* out) {
     --i;  // past the ")"
     if (i == 0) return 0;
     if (text[i - 1] == '(') break;
-    gathered[--at] = text[--i];  // taken whatever it is, a ")" too
-    while (i > 0 && text[i - 1] != ')' && text[i - 1] != '(') gathered[--at] = text[--i];
+    size_t run_end = i;
+    --i;  // the character in front of the ")" is taken whatever it is, a ")" too
+    while (i > 0 && text[i - 1] != ')' && text[i - 1] != '(') --i;
+    at -= run_end - i;
+    std::memcpy(gathered + at, text + i, run_end - i);
     if (i == 0) return 0;
     if (text[i - 1] == '(') break;
   }
