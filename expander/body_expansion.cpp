@@ -26,21 +26,37 @@ namespace {
 // line for ever; past this many replacements the line fails as a source line fault.
 constexpr int kMaxReplacements = 1000;
 
-// n in decimal into out (room for 11 bytes); returns the digits' count.
+// "00" to "99", for writing decimal numbers two digits at a time.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// n in decimal into out (room for 10 bytes); returns the digits' count.
 size_t Decimal(uint32_t n, char* out) {
-  char reversed[10];
-  size_t k = 0;
-  do {
-    reversed[k++] = static_cast<char>('0' + n % 10);
-    n /= 10;
-  } while (n);
-  for (size_t i = 0; i < k; ++i) out[i] = reversed[k - 1 - i];
-  return k;
+  size_t digits = 1;
+  for (uint32_t rest = n; rest >= 10; rest /= 10) ++digits;
+  char* at = out + digits;
+  while (n >= 100) {
+    const char* pair = kDigitPairs + 2 * (n % 100);
+    n /= 100;
+    *--at = pair[1];
+    *--at = pair[0];
+  }
+  if (n >= 10) {
+    *--at = kDigitPairs[2 * n + 1];
+    *--at = kDigitPairs[2 * n];
+  } else {
+    *--at = static_cast<char>('0' + n);
+  }
+  return digits;
 }
 
-// "AGL" and the counter into out (room for 16 bytes); the counter advances.
+// "AGL" and the counter into out (room for 14 bytes); the counter advances.
 size_t FormatLabel(char* out) {
-  std::memcpy(out, "AGL", 3);
+  out[0] = 'A';
+  out[1] = 'G';
+  out[2] = 'L';
   size_t n = 3;
   int32_t number = state.labelCounter;
   uint32_t magnitude = static_cast<uint32_t>(number);
@@ -76,6 +92,14 @@ const char* Keep(const char* bytes, size_t n) {
 
 // ---- The binding list ----
 
+// Keys are mostly a few bytes: compared in place, without a library call.
+bool SameBytes(const char* a, const char* b, size_t n) {
+  if (n > 8) return std::memcmp(a, b, n) == 0;
+  for (size_t i = 0; i < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
 void LoadBindings(LineList* params) {
   expansion.bindings.clear();
   expansion.parameterCount = 0;  // no slots: every key is looked up by name
@@ -84,7 +108,8 @@ void LoadBindings(LineList* params) {
     LineNode* value = key->next;
     expansion.bindings.push_back(
         Binding{LineBytes(key), LineBytes(value), key->length, value->length,
-                std::memchr(LineBytes(value), '@', value->length) != nullptr, {}});
+                std::memchr(LineBytes(value), '@', value->length) != nullptr,
+                std::memchr(LineBytes(value), '.', value->length) != nullptr, {}});
   }
 }
 
@@ -104,7 +129,7 @@ void StoreBindings(size_t from, LineList* params) {
 void ReportMissing(const char* key, size_t n) {
   ConsoleWrite("Macro:");
   ConsoleLine(std::string_view(key, n), " not found");
-  char number[11];
+  char number[Text::kMax];
   ConsoleLine("Source line:", std::string_view(number, Decimal(state.currentLineIndex, number)));
 }
 
@@ -116,9 +141,7 @@ const Binding* FindBinding(const char* key, size_t n, size_t from = 0) {
   const Binding* binding = expansion.bindings.data() + from;
   const Binding* end = expansion.bindings.data() + expansion.bindings.size();
   for (; binding != end; ++binding)
-    if (binding->keyLength == n && (n == 0 || (binding->key[0] == key[0] &&
-                                               std::memcmp(binding->key, key, n) == 0)))
-      return binding;
+    if (binding->keyLength == n && SameBytes(binding->key, key, n)) return binding;
   if (state.reportMissing) ReportMissing(key, n);
   return nullptr;
 }
@@ -130,11 +153,14 @@ const Binding* BindLocalLabel(const char* name, size_t n, bool name_lives) {
   state.reportMissing = false;
   const Binding* found = FindBinding(name, n, expansion.parameterCount);
   if (!found) {
-    Binding label{name_lives ? name : Keep(name, n), nullptr, static_cast<uint8_t>(n), 0,
-                  false, {}};
+    Binding& label = expansion.bindings.emplace_back();
+    label.key = name_lives ? name : Keep(name, n);
+    label.value = nullptr;
+    label.keyLength = static_cast<uint8_t>(n);
     label.valueLength = static_cast<uint8_t>(FormatLabel(label.label));
-    expansion.bindings.push_back(label);
-    found = &expansion.bindings.back();
+    label.valueHasAt = false;
+    label.valueHasDot = false;
+    found = &label;
   }
   state.reportMissing = true;
   return found;
@@ -182,9 +208,12 @@ bool SubstituteFrom(char* line, size_t* length, size_t from, int replacements) {
   return true;
 }
 
-// Substitutes a prepared body line into out (room for 255 bytes).
+// Substitutes a prepared body line into out (room for 255 bytes). *no_dot: the line is
+// known to hold no "." (its literal text and the values put in hold none).
 bool SubstitutePrepared(const PreparedDefinition& definition, const BodyLine& body, char* out,
-                        size_t* out_length) {
+                        size_t* out_length, bool* no_dot) {
+  bool dot = body.literalDot;
+  *no_dot = false;
   const char* text = body.text.bytes;
   size_t n = body.text.length;
   size_t length = 0;  // out holds the line up to the piece; text from the piece on follows
@@ -208,6 +237,7 @@ bool SubstitutePrepared(const PreparedDefinition& definition, const BodyLine& bo
     if (value && !value->valueHasAt && length + value->valueLength + rest <= Text::kMax) {
       CopyBytes(out + length, ValueOf(*value), value->valueLength);
       length += value->valueLength;
+      dot |= value->valueHasDot;
       ++replacements;
       continue;
     }
@@ -228,6 +258,7 @@ bool SubstitutePrepared(const PreparedDefinition& definition, const BodyLine& bo
     return SubstituteFrom(out, out_length, length, replacements);
   }
   *out_length = length;
+  *no_dot = !dot;
   return true;
 }
 
@@ -254,8 +285,10 @@ bool ExpandRecognisedCall(std::string_view callText, LineList* out) {
   for (const BodyLine& body : definition->lines) {
     char line[Text::kMax];
     size_t length = 0;
-    if (!SubstitutePrepared(*definition, body, line, &length)) return false;
+    bool no_dot = false;
+    if (!SubstitutePrepared(*definition, body, line, &length, &no_dot)) return false;
     AddBytes(out, line, length);
+    if (no_dot) out->tail->kind = kNoCall;
   }
   return true;
 }
@@ -310,7 +343,7 @@ bool LookupParameter(const Text& key, Text* value, LineList* params) {
 }
 
 Text NewLocalLabel() {
-  char label[16];
+  char label[Text::kMax];
   size_t length = FormatLabel(label);
   return Text(label, length);
 }

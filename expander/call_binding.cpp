@@ -31,14 +31,20 @@ constexpr Keys kKeys = MakeKeys();
 
 ByteView View(const char* bytes, size_t n) { return ByteView{bytes, static_cast<uint8_t>(n)}; }
 
-Binding Bind(std::string_view key, ByteView value, bool has_at) {
-  return Binding{key.data(), value.bytes, static_cast<uint8_t>(key.size()), value.length,
-                 has_at, {}};
+// Appends the pair key = value (its label room left as it is).
+void Bind(std::string_view key, ByteView value, bool has_at, bool has_dot) {
+  Binding& binding = expansion.bindings.emplace_back();
+  binding.key = key.data();
+  binding.value = value.bytes;
+  binding.keyLength = static_cast<uint8_t>(key.size());
+  binding.valueLength = value.length;
+  binding.valueHasAt = has_at;
+  binding.valueHasDot = has_dot;
 }
 
-Binding Bind(std::string_view key, ByteView value) {
-  return Bind(key, value,
-              value.length && std::memchr(value.bytes, '@', value.length) != nullptr);
+void Bind(std::string_view key, ByteView value) {
+  Bind(key, value, value.length && std::memchr(value.bytes, '@', value.length) != nullptr,
+       value.length && std::memchr(value.bytes, '.', value.length) != nullptr);
 }
 
 }  // namespace
@@ -66,7 +72,7 @@ size_t CallMethodInto(const char* text, size_t n, char* out) {
     size_t run_end = i;
     while (i > 0 && text[i - 1] != '.' && text[i - 1] != ')' && text[i - 1] != '(') --i;
     at -= run_end - i;
-    std::memcpy(gathered + at, text + i, run_end - i);
+    CopyBytes(gathered + at, text + i, run_end - i);
     if (i == 0) return 0;
     char c = text[i - 1];
     if (c == '.') break;
@@ -81,7 +87,7 @@ size_t CallMethodInto(const char* text, size_t n, char* out) {
     --i;
     gathered[--at] = text[i];  // the character in front of the "("
   }
-  std::memcpy(out, gathered + at, sizeof gathered - at);
+  CopyBytes(out, gathered + at, sizeof gathered - at);
   return sizeof gathered - at;
 }
 
@@ -102,11 +108,11 @@ size_t CallArgumentsInto(const char* text, size_t n, char* out) {
     --i;  // the character in front of the ")" is taken whatever it is, a ")" too
     while (i > 0 && text[i - 1] != ')' && text[i - 1] != '(') --i;
     at -= run_end - i;
-    std::memcpy(gathered + at, text + i, run_end - i);
+    CopyBytes(gathered + at, text + i, run_end - i);
     if (i == 0) return 0;
     if (text[i - 1] == '(') break;
   }
-  std::memcpy(out, gathered + at, sizeof gathered - at);
+  CopyBytes(out, gathered + at, sizeof gathered - at);
   return sizeof gathered - at;
 }
 
@@ -155,20 +161,23 @@ void BindArguments(std::string_view arguments, const std::vector<ByteView>& defa
     const char* start = arguments.data();
     const char* end = arguments.data() + arguments.size();
     for (const char* at = start;; ++at) {
-      bool has_at = false;  // whether the value holds an "@"
-      while (at != end && *at != ',') has_at |= *at++ == '@';
+      bool has_at = false;  // whether the value holds an "@", a "."
+      bool has_dot = false;
+      for (; at != end && *at != ','; ++at) {
+        has_at |= *at == '@';
+        has_dot |= *at == '.';
+      }
       ByteView value = View(start, at - start);
       if (value.length == 0 && actual < defaults.size())
-        bindings.push_back(Bind(ParameterKey(actual + 1), defaults[actual]));
+        Bind(ParameterKey(actual + 1), defaults[actual]);
       else
-        bindings.push_back(Bind(ParameterKey(actual + 1), value, has_at));
+        Bind(ParameterKey(actual + 1), value, has_at, has_dot);
       ++actual;
       if (at == end) break;
       start = at + 1;
     }
   }
-  for (size_t k = actual; k < defaults.size(); ++k)
-    bindings.push_back(Bind(ParameterKey(k + 1), defaults[k]));
+  for (size_t k = actual; k < defaults.size(); ++k) Bind(ParameterKey(k + 1), defaults[k]);
   expansion.parameterCount = bindings.size();
 }
 

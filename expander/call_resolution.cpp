@@ -27,8 +27,14 @@ std::unique_ptr<PreparedDefinition> Prepare(const FoundDefinition& found) {
   for (ByteView line : found.body) {
     uint32_t first = static_cast<uint32_t>(prepared->pieces.size());
     CutBodyLine(line.bytes, line.length, &prepared->pieces);
-    prepared->lines.push_back(
-        BodyLine{line, first, static_cast<uint32_t>(prepared->pieces.size()) - first});
+    bool literal_dot = false;
+    for (size_t k = first; k < prepared->pieces.size(); ++k) {
+      const BodyPiece& piece = prepared->pieces[k];
+      if (piece.slot == BodyPiece::kLiteral && std::memchr(line.bytes + piece.start, '.', piece.length))
+        literal_dot = true;
+    }
+    prepared->lines.push_back(BodyLine{
+        line, first, static_cast<uint32_t>(prepared->pieces.size()) - first, literal_dot});
   }
   return prepared;
 }

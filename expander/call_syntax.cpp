@@ -154,7 +154,7 @@ void CollectCalls(LineList* source, LineList* result, RecognisedCalls* calls) {
   char last_text[Text::kMax];
   uint32_t index = 0;
   for (LineNode* node = source->head; node; node = node->next, ++index) {
-    if (node->kind == kPlainLine) continue;  // a pass found no call in these bytes
+    if (node->kind != kUnclassified) continue;  // known to hold no call
     if (!RecogniseCall(LineBytes(node), node->length, work, &span)) continue;
     AddBytes(result, span.text, span.nameLength);
     if (calls) {

@@ -79,7 +79,9 @@ void ExpandPass(LineList* source, LineList* output, const RecognisedCalls* calls
     // The line's call, recognised by the collection before the pass or, for a line it did
     // not see, now.
     std::string_view call_text;
-    if (calls && i < calls->lineCount) {
+    if (node->kind == kNoCall) {
+      // Its bytes hold no ".": no call.
+    } else if (calls && i < calls->lineCount) {
       // Calls recognised in include lines are passed over: those lines were included.
       while (next_call < calls->calls.size() && calls->calls[next_call].line < i) ++next_call;
       if (next_call < calls->calls.size() && calls->calls[next_call].line == i) {

@@ -21,15 +21,16 @@ struct __attribute__((packed)) LineNode {
   LineNode* next;
   LineNode* previous;
   uint8_t length;
-  // What a pass found the line to be, from its bytes alone: kUnclassified, or kPlainLine
-  // (no include, no declaration, no call). A plain line is copied by every later pass
-  // and skipped by every later collection without being looked at again; a new line or
-  // a changed one starts unclassified. (Nested calls, 4 levels: 184 M instructions
-  // without, see bench/measurements.md.)
+  // What is known of the line from its bytes alone: kUnclassified; kNoCall (it holds no
+  // ".", so no call: a body line whose text and values hold none); kPlainLine (a pass
+  // found no include, no declaration, no call in it). A collection skips the last two; a
+  // pass copies a plain line without looking at it again. A new line or a changed one
+  // starts unclassified. (Measured in bench/measurements.md.)
   uint8_t kind;
 };
 constexpr uint8_t kUnclassified = 0;
-constexpr uint8_t kPlainLine = 1;
+constexpr uint8_t kNoCall = 1;
+constexpr uint8_t kPlainLine = 2;
 
 // At most 65535 lines: the count and the indexes are 16-bit.
 struct LineList {
@@ -96,6 +97,7 @@ struct BodyLine {
   ByteView text;
   uint32_t firstPiece;
   uint32_t pieceCount;
+  bool literalDot;  // a literal piece holds a "."
 };
 
 // A definition resolved and prepared for expansion: the header's defaults split, the body
@@ -108,22 +110,21 @@ struct PreparedDefinition {
   std::vector<BodyPiece> pieces;
 };
 
-// A hash of short names, eight bytes at a time, that lets a map keyed by std::string be
-// searched with a string_view.
+// A hash for short names (a call's "object.method"): their first and last eight bytes and
+// their length. It lets a map keyed by std::string be searched with a string_view.
 struct ViewHash {
   using is_transparent = void;
   size_t operator()(std::string_view s) const {
     uint64_t hash = 0x9E3779B97F4A7C15u ^ s.size();
-    size_t i = 0;
-    for (; i + 8 <= s.size(); i += 8) {
-      uint64_t word;
-      std::memcpy(&word, s.data() + i, 8);
-      hash = (hash ^ word) * 0xFF51AFD7ED558CCDu;
-      hash ^= hash >> 32;
+    if (s.size() >= 8) {
+      uint64_t head, tail;
+      std::memcpy(&head, s.data(), 8);
+      std::memcpy(&tail, s.data() + s.size() - 8, 8);
+      hash = (hash ^ head) * 0xFF51AFD7ED558CCDu;
+      hash = (hash ^ (hash >> 32) ^ tail) * 0xC4CEB9FE1A85EC53u;
+    } else {
+      for (unsigned char c : s) hash = (hash ^ c) * 0x100000001B3u;
     }
-    uint64_t tail = 0;
-    std::memcpy(&tail, s.data() + i, s.size() - i);
-    hash = (hash ^ tail) * 0xC4CEB9FE1A85EC53u;
     return static_cast<size_t>(hash ^ (hash >> 29));
   }
 };
@@ -145,8 +146,9 @@ struct Binding {
   const char* value;
   uint8_t keyLength;
   uint8_t valueLength;
-  bool valueHasAt;  // the value holds an "@", so the text it brings in is scanned again
-  char label[14];   // "AGL" and the label's number
+  bool valueHasAt;   // the value holds an "@", so the text it brings in is scanned again
+  bool valueHasDot;  // the value holds a "."
+  char label[14];    // "AGL" and the label's number
 };
 
 // Bytes that live until the next expansion begins (local-label names met in the text
