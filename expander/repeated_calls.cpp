@@ -35,7 +35,7 @@ void FillTable(LineList* list, NameTable* table) {
   table->names.reserve(n);
   for (LineNode* node = list->head; node; node = node->next)
     table->names.emplace_back(LineBytes(node), node->length);
-  std::unordered_map<std::string_view, uint32_t> first_index;
+  std::unordered_map<std::string_view, uint32_t, ViewHash> first_index;  // call names are short
   first_index.reserve(n);
   table->first.resize(n);
   table->copies.assign(n, 0);
