@@ -3,8 +3,8 @@
 // Why: the rules make a definition the same for every call of a name within a run (each
 // library is read once), so the lookup, the split of the header's defaults and the cut of
 // the body into pieces are done at the first call and every later call only binds and
-// copies. Measured with callgrind on the peer benchmark's calls workload (20000 calls of
-// 100 macros): see bench/call_resolution.txt.
+// copies: 2 587 instructions per call instead of 6 985 on the peer benchmark's calls
+// workload (callgrind; bench/measurements.md).
 #include "expander/call_resolution.h"
 
 #include <cstring>

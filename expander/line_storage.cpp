@@ -1,6 +1,5 @@
 // Line storage: nodes carved from 2 MiB blocks in 4-byte granules, freed nodes kept per size
-// for reuse. Under AddressSanitizer memory that is not a live node is poisoned, so a use of
-// a freed line or a read past a line's bytes is reported.
+// for reuse; under AddressSanitizer memory that is not a live node is poisoned.
 #include "expander/line_storage.h"
 
 #include <cstring>

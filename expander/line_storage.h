@@ -1,6 +1,5 @@
-// Line storage: the memory of every LineList node. A pass creates and frees a line for each
-// line of the text, so a node comes from a large block or a freed node of its size instead
-// of the heap, and costs its bytes and an 18-byte header rounded up to 4 bytes.
+// Line storage, the memory of every LineList node: passes make and free lines by the
+// thousand, so a node is carved from large blocks (or reused), its bytes and an 18-byte header.
 #ifndef EXPANDER_LINE_STORAGE_H_
 #define EXPANDER_LINE_STORAGE_H_
 
