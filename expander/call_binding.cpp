@@ -29,7 +29,6 @@ constexpr Keys MakeKeys() {
 
 constexpr Keys kKeys = MakeKeys();
 
-ByteView View(const char* bytes, size_t n) { return ByteView{bytes, static_cast<uint8_t>(n)}; }
 
 // Appends the pair key = value (its label room left as it is).
 void Bind(std::string_view key, ByteView value, bool has_at, bool has_dot) {
@@ -43,8 +42,13 @@ void Bind(std::string_view key, ByteView value, bool has_at, bool has_dot) {
 }
 
 void Bind(std::string_view key, ByteView value) {
-  Bind(key, value, value.length && std::memchr(value.bytes, '@', value.length) != nullptr,
-       value.length && std::memchr(value.bytes, '.', value.length) != nullptr);
+  bool has_at = false;  // whether the value holds an "@", a "."
+  bool has_dot = false;
+  for (uint8_t i = 0; i < value.length; ++i) {
+    has_at |= value.bytes[i] == '@';
+    has_dot |= value.bytes[i] == '.';
+  }
+  Bind(key, value, has_at, has_dot);
 }
 
 }  // namespace
@@ -129,16 +133,7 @@ Text CallArguments(const Text& text) {
 }
 
 void SplitArgumentViews(std::string_view text, std::vector<ByteView>* arguments) {
-  if (text.empty()) return;
-  const char* start = text.data();
-  const char* end = text.data() + text.size();
-  for (;;) {
-    const char* comma = static_cast<const char*>(std::memchr(start, ',', end - start));
-    if (!comma) break;
-    arguments->push_back(View(start, comma - start));
-    start = comma + 1;
-  }
-  arguments->push_back(View(start, end - start));  // after a trailing ",", an empty value
+  ForEachArgument(text, [arguments](ByteView value, ArgumentMarks) { arguments->push_back(value); });
 }
 
 void SplitArguments(const Text& text, LineList* list) {
@@ -154,31 +149,17 @@ void SplitArguments(const Text& text, LineList* list) {
 // Value n is the actual argument, unless that is missing or empty and a default list
 // exists: then the default of that position, when it has one.
 void BindArguments(std::string_view arguments, const std::vector<ByteView>& defaults) {
-  std::vector<Binding>& bindings = expansion.bindings;
-  bindings.clear();
+  expansion.bindings.clear();
   size_t actual = 0;
-  if (!arguments.empty()) {
-    const char* start = arguments.data();
-    const char* end = arguments.data() + arguments.size();
-    for (const char* at = start;; ++at) {
-      bool has_at = false;  // whether the value holds an "@", a "."
-      bool has_dot = false;
-      for (; at != end && *at != ','; ++at) {
-        has_at |= *at == '@';
-        has_dot |= *at == '.';
-      }
-      ByteView value = View(start, at - start);
-      if (value.length == 0 && actual < defaults.size())
-        Bind(ParameterKey(actual + 1), defaults[actual]);
-      else
-        Bind(ParameterKey(actual + 1), value, has_at, has_dot);
-      ++actual;
-      if (at == end) break;
-      start = at + 1;
-    }
-  }
+  ForEachArgument(arguments, [&actual, &defaults](ByteView value, ArgumentMarks marks) {
+    if (value.length == 0 && actual < defaults.size())
+      Bind(ParameterKey(actual + 1), defaults[actual]);
+    else
+      Bind(ParameterKey(actual + 1), value, marks.hasAt, marks.hasDot);
+    ++actual;
+  });
   for (size_t k = actual; k < defaults.size(); ++k) Bind(ParameterKey(k + 1), defaults[k]);
-  expansion.parameterCount = bindings.size();
+  expansion.parameterCount = expansion.bindings.size();
 }
 
 void BindParameters() {

@@ -28,6 +28,32 @@ void BindParameters();
 size_t CallObjectLength(const char* text, size_t n);
 size_t CallMethodInto(const char* text, size_t n, char* out);
 size_t CallArgumentsInto(const char* text, size_t n, char* out);
+// What ForEachArgument tells of an argument besides its bytes.
+struct ArgumentMarks {
+  bool hasAt;   // it holds an "@"
+  bool hasDot;  // it holds a "."
+};
+// Hands each argument of text, in order, to visit(view into text, marks): the stretches
+// between the commas (every "," separates; an empty text has no argument, a trailing ","
+// gives a last, empty one).
+template <typename Visit>
+void ForEachArgument(std::string_view text, Visit visit) {
+  if (text.empty()) return;
+  const char* start = text.data();
+  const char* end = text.data() + text.size();
+  ArgumentMarks marks{false, false};
+  for (const char* at = start;; ++at) {
+    if (at == end || *at == ',') {
+      visit(ByteView{start, static_cast<uint8_t>(at - start)}, marks);
+      if (at == end) return;
+      start = at + 1;
+      marks = ArgumentMarks{false, false};
+      continue;
+    }
+    marks.hasAt |= *at == '@';
+    marks.hasDot |= *at == '.';
+  }
+}
 // Appends each argument of text as a view into it.
 void SplitArgumentViews(std::string_view text, std::vector<ByteView>* arguments);
 // The key of parameter number n (1 to 256) in decimal: "1", "2", ...
