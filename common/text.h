@@ -9,6 +9,29 @@
 #include <string>
 #include <string_view>
 
+// Copies n bytes (n <= 255, the stretches do not overlap). Lines are mostly short: a copy
+// of up to 32 bytes is two overlapping moves of a power of two, without a library call.
+inline void CopyBytes(char* to, const char* from, size_t n) {
+  if (n >= 16) {
+    if (n > 32) {
+      std::memcpy(to, from, n);
+      return;
+    }
+    std::memcpy(to, from, 16);
+    std::memcpy(to + n - 16, from + n - 16, 16);
+  } else if (n >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + n - 4, from + n - 4, 4);
+  } else if (n > 0) {
+    to[0] = from[0];
+    to[n / 2] = from[n / 2];
+    to[n - 1] = from[n - 1];
+  }
+}
+
 class Text {
  public:
   static constexpr size_t kMax = 255;
@@ -22,7 +45,7 @@ class Text {
   // Replaces the contents; keeps the first 255 bytes of s.
   void Assign(const char* s, size_t n) {
     length_ = static_cast<uint8_t>(n < kMax ? n : kMax);
-    if (length_) std::memcpy(bytes_, s, length_);
+    CopyBytes(bytes_, s, length_);
   }
 
   size_t size() const { return length_; }
@@ -43,7 +66,7 @@ class Text {
   Text& Append(const char* s, size_t n) {
     size_t room = kMax - length_;
     if (n > room) n = room;
-    if (n) std::memcpy(bytes_ + length_, s, n);
+    CopyBytes(bytes_ + length_, s, n);
     length_ = static_cast<uint8_t>(length_ + n);
     return *this;
   }
@@ -74,11 +97,6 @@ class Text {
   // 0-based index of the first c at or after from, or npos.
   size_t Find(char c, size_t from = 0) const {
     if (from >= length_) return npos;
-    if (length_ - from < 32) {  // short lines: a plain loop beats the library call
-      for (size_t i = from; i < length_; ++i)
-        if (bytes_[i] == c) return i;
-      return npos;
-    }
     const void* at = std::memchr(bytes_ + from, c, length_ - from);
     return at ? static_cast<size_t>(static_cast<const char*>(at) - bytes_) : npos;
   }

@@ -1,14 +1,24 @@
 // Body expansion: a call line replaced by its macro's body, with "@" references to
 // parameters substituted and "@L" names turned into run-wide unique labels AGL0, AGL1, ...
+//
+// One substitution serves every caller. It works on the binding list of one expansion,
+// held as views (expansion.bindings): for a call, the parameters bound from its argument
+// text and the header's defaults, the slot of parameter n at index n - 1; for the list
+// forms below, the pairs of the list given. A prepared body line is copied piece by piece:
+// its literal text has no "@", so after a replacement the scan goes on behind it unless
+// the value brings in an "@" or the line reaches 255 bytes and is cut; then the line as it
+// stands is scanned again from the value on, which is where the rescan from the line's
+// start would find its next reference.
 #include "expander/body_expansion.h"
 
-#include <string>
+#include <cstring>
 
 #include "common/console.h"
 #include "expander/call_binding.h"
+#include "expander/call_resolution.h"
 #include "expander/call_syntax.h"
 #include "expander/expander_state.h"
-#include "expander/macro_library.h"
+#include "expander/line_storage.h"
 
 namespace {
 
@@ -16,109 +26,324 @@ namespace {
 // line for ever; past this many replacements the line fails as a source line fault.
 constexpr int kMaxReplacements = 1000;
 
-bool IsLocalLabelName(const Text& name) { return !name.empty() && name[0] == 'L'; }
+// "00" to "99", for writing decimal numbers two digits at a time.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
 
-void ReportFault(const Text& line) { ConsoleLine("source line fault:", line.view()); }
-
-// A local-label name is bound to a new label the first time it is met in an expansion.
-void BindLocalLabel(const Text& name, LineList* params) {
-  Text unused;
-  state.reportMissing = false;
-  if (!LookupParameter(name, &unused, params)) {
-    Add(params, name);
-    Add(params, NewLocalLabel());
+// n in decimal into out (room for 10 bytes); returns the digits' count.
+size_t Decimal(uint32_t n, char* out) {
+  size_t digits = 1;
+  for (uint32_t rest = n; rest >= 10; rest /= 10) ++digits;
+  char* at = out + digits;
+  while (n >= 100) {
+    const char* pair = kDigitPairs + 2 * (n % 100);
+    n /= 100;
+    *--at = pair[1];
+    *--at = pair[0];
   }
-  state.reportMissing = true;
+  if (n >= 10) {
+    *--at = kDigitPairs[2 * n + 1];
+    *--at = kDigitPairs[2 * n];
+  } else {
+    *--at = static_cast<char>('0' + n);
+  }
+  return digits;
 }
 
-}  // namespace
-
-bool ExpandCall(const Text& line, LineList* out) {
-  if (ParseCall(line).empty()) return false;
-  state.objectName = CallObject(state.callText);
-  state.methodName = CallMethod(state.callText);
-  state.argumentText = CallArguments(state.callText);
-  if (!FindMacro()) return false;
-  BindParameters();
-  bool expanded = ExpandBody(&state.macroBody, &state.boundParams, out);
-  Done(&state.boundParams);
-  Done(&state.macroBody);
-  return expanded;
+// "AGL" and the counter into out (room for 14 bytes); the counter advances.
+size_t FormatLabel(char* out) {
+  out[0] = 'A';
+  out[1] = 'G';
+  out[2] = 'L';
+  size_t n = 3;
+  int32_t number = state.labelCounter;
+  uint32_t magnitude = static_cast<uint32_t>(number);
+  if (number < 0) {
+    out[n++] = '-';
+    magnitude = 0u - magnitude;
+  }
+  n += Decimal(magnitude, out + n);
+  state.labelCounter = static_cast<int32_t>(static_cast<uint32_t>(number) + 1u);
+  return n;
 }
 
-bool ExpandBody(LineList* body, LineList* params, LineList* out) {
-  uint16_t n = Count(body);
-  for (uint32_t i = 0; i < n; ++i) {
-    Text line = Get(body, i);
-    if (!SubstituteLine(&line, params)) return false;
-    Add(out, line);
+// ---- Bytes that live for one expansion ----
+
+void ResetScratch() {
+  expansion.scratch.chunk = 0;
+  expansion.scratch.used = 0;
+}
+
+const char* Keep(const char* bytes, size_t n) {
+  ScratchBytes& scratch = expansion.scratch;
+  if (scratch.chunks.empty() || scratch.used + n > ScratchBytes::kChunkSize) {
+    if (!scratch.chunks.empty()) ++scratch.chunk;
+    if (scratch.chunk == scratch.chunks.size())
+      scratch.chunks.emplace_back(new char[ScratchBytes::kChunkSize]);
+    scratch.used = 0;
   }
+  char* kept = scratch.chunks[scratch.chunk].get() + scratch.used;
+  if (n) std::memcpy(kept, bytes, n);
+  scratch.used += n;
+  return kept;
+}
+
+// ---- The binding list ----
+
+// Keys are mostly a few bytes: compared in place, without a library call.
+bool SameBytes(const char* a, const char* b, size_t n) {
+  if (n > 8) return std::memcmp(a, b, n) == 0;
+  for (size_t i = 0; i < n; ++i)
+    if (a[i] != b[i]) return false;
   return true;
 }
 
-// Each pass replaces the leftmost reference and scans the line again from its start, so
-// text brought in by a value is replaced in turn.
-bool SubstituteLine(Text* line, LineList* params) {
-  int replacements = 0;
-  while (FindReference(*line)) {
+void LoadBindings(LineList* params) {
+  expansion.bindings.clear();
+  expansion.parameterCount = 0;  // no slots: every key is looked up by name
+  ResetScratch();
+  for (LineNode* key = params->head; key && key->next; key = key->next->next) {
+    LineNode* value = key->next;
+    expansion.bindings.push_back(
+        Binding{LineBytes(key), LineBytes(value), key->length, value->length,
+                std::memchr(LineBytes(value), '@', value->length) != nullptr,
+                std::memchr(LineBytes(value), '.', value->length) != nullptr, {}});
+  }
+}
+
+const char* ValueOf(const Binding& binding) {
+  return binding.value ? binding.value : binding.label;
+}
+
+// Appends the pairs bound since index from (local labels) to params.
+void StoreBindings(size_t from, LineList* params) {
+  for (size_t i = from; i < expansion.bindings.size(); ++i) {
+    const Binding& binding = expansion.bindings[i];
+    AddBytes(params, binding.key, binding.keyLength);
+    AddBytes(params, ValueOf(binding), binding.valueLength);
+  }
+}
+
+void ReportMissing(const char* key, size_t n) {
+  ConsoleWrite("Macro:");
+  ConsoleLine(std::string_view(key, n), " not found");
+  char number[Text::kMax];
+  ConsoleLine("Source line:", std::string_view(number, Decimal(state.currentLineIndex, number)));
+}
+
+// The first pair whose key is key, or nullptr (the misses shown when reportMissing).
+// The search starts at pair from, where the caller knows no earlier key can match. The
+// pointer is good until a pair is added.
+const Binding* FindBinding(const char* key, size_t n, size_t from = 0) {
+  if (expansion.bindings.empty()) return nullptr;  // nothing bound: no message
+  const Binding* binding = expansion.bindings.data() + from;
+  const Binding* end = expansion.bindings.data() + expansion.bindings.size();
+  for (; binding != end; ++binding)
+    if (binding->keyLength == n && SameBytes(binding->key, key, n)) return binding;
+  if (state.reportMissing) ReportMissing(key, n);
+  return nullptr;
+}
+
+// A local-label name is bound to a new label the first time it is met in an expansion;
+// returns its pair. name_lives: the name's bytes outlive the expansion, so they need no
+// copy. Parameter keys are numbers, so the search skips the call's parameters.
+const Binding* BindLocalLabel(const char* name, size_t n, bool name_lives) {
+  state.reportMissing = false;
+  const Binding* found = FindBinding(name, n, expansion.parameterCount);
+  if (!found) {
+    Binding& label = expansion.bindings.emplace_back();
+    label.key = name_lives ? name : Keep(name, n);
+    label.value = nullptr;
+    label.keyLength = static_cast<uint8_t>(n);
+    label.valueLength = static_cast<uint8_t>(FormatLabel(label.label));
+    label.valueHasAt = false;
+    label.valueHasDot = false;
+    found = &label;
+  }
+  state.reportMissing = true;
+  return found;
+}
+
+// ---- Substitution ----
+
+void ReportFault(const char* line, size_t n) {
+  ConsoleLine("source line fault:", std::string_view(line, n));
+}
+
+// line[at, end) becomes value; the line is cut at 255 bytes.
+void Replace(char* line, size_t* length, size_t at, size_t end, const Binding& value) {
+  size_t room = Text::kMax - at;
+  size_t value_kept = value.valueLength < room ? value.valueLength : room;
+  size_t tail = *length - end;
+  size_t tail_kept = tail < room - value_kept ? tail : room - value_kept;
+  std::memmove(line + at + value_kept, line + end, tail_kept);
+  std::memcpy(line + at, ValueOf(value), value_kept);
+  *length = at + value_kept + tail_kept;
+}
+
+// Replaces the references of line (255 bytes of room, *length used) from from on, each
+// replacement scanned again; replacements counts those made before.
+bool SubstituteFrom(char* line, size_t* length, size_t from, int replacements) {
+  Reference reference;
+  while (ReferenceAt(line, *length, from, &reference)) {
     if (replacements == kMaxReplacements) {
-      ReportFault(*line);
+      ReportFault(line, *length);
       return false;
     }
-    if (IsLocalLabelName(state.refName)) BindLocalLabel(state.refName, params);
-    Text value;
-    if (!LookupParameter(state.refName, &value, params)) {
-      ReportFault(*line);
+    char name[Text::kMax];
+    std::memcpy(name, line + reference.at + 1, reference.nameLength);
+    const Binding* value = reference.nameLength && name[0] == 'L'
+                               ? BindLocalLabel(name, reference.nameLength, false)
+                               : FindBinding(name, reference.nameLength);
+    if (!value) {
+      ReportFault(line, *length);
       return false;
     }
-    // The line becomes refPrefix + value + refSuffix; it already begins with refPrefix.
-    line->Truncate(state.refPrefix.size());
-    line->Append(value).Append(state.refSuffix);
+    Replace(line, length, reference.at, reference.end, *value);
+    from = reference.at;
     ++replacements;
   }
   return true;
 }
 
+// Substitutes a prepared body line into out (room for 255 bytes). *no_dot: the line is
+// known to hold no "." (its literal text and the values put in hold none).
+bool SubstitutePrepared(const PreparedDefinition& definition, const BodyLine& body, char* out,
+                        size_t* out_length, bool* no_dot) {
+  bool dot = body.literalDot;
+  *no_dot = false;
+  const char* text = body.text.bytes;
+  size_t n = body.text.length;
+  size_t length = 0;  // out holds the line up to the piece; text from the piece on follows
+  int replacements = 0;
+  const BodyPiece* piece = definition.pieces.data() + body.firstPiece;
+  const BodyPiece* last = piece + body.pieceCount;
+  for (; piece != last; ++piece) {
+    if (piece->slot == BodyPiece::kLiteral) {
+      CopyBytes(out + length, text + piece->start, piece->length);
+      length += piece->length;
+      continue;
+    }
+    if (replacements == kMaxReplacements) break;  // reported by the scan below
+    const char* name = text + piece->start + 1;
+    const Binding* value = piece->length && name[0] == 'L'
+                               ? BindLocalLabel(name, piece->length, true)
+                           : piece->slot < expansion.parameterCount
+                               ? &expansion.bindings[piece->slot]
+                               : FindBinding(name, piece->length);
+    size_t rest = n - piece->end;
+    if (value && !value->valueHasAt && length + value->valueLength + rest <= Text::kMax) {
+      CopyBytes(out + length, ValueOf(*value), value->valueLength);
+      length += value->valueLength;
+      dot |= value->valueHasDot;
+      ++replacements;
+      continue;
+    }
+    // The line as it stands: what is done, then the text from this reference on.
+    std::memcpy(out + length, text + piece->start, n - piece->start);
+    size_t line_length = length + n - piece->start;
+    if (!value) {
+      ReportFault(out, line_length);
+      return false;
+    }
+    Replace(out, &line_length, length, length + piece->end - piece->start, *value);
+    *out_length = line_length;
+    return SubstituteFrom(out, out_length, length, replacements + 1);
+  }
+  if (piece != last) {  // the replacement bound: the line as it stands
+    std::memcpy(out + length, text + piece->start, n - piece->start);
+    *out_length = length + n - piece->start;
+    return SubstituteFrom(out, out_length, length, replacements);
+  }
+  *out_length = length;
+  *no_dot = !dot;
+  return true;
+}
+
+}  // namespace
+
+bool ExpandRecognisedCall(std::string_view callText, LineList* out) {
+  const char* text = callText.data();
+  size_t n = callText.size();
+  // The call's name, "object.method": the object part holds no ".", so it names one pair.
+  char name[2 * Text::kMax + 1];
+  size_t object = CallObjectLength(text, n);
+  std::memcpy(name, text, object);
+  name[object] = '.';
+  size_t method = CallMethodInto(text, n, name + object + 1);
+  state.objectName.Assign(name, object);
+  state.methodName.Assign(name + object + 1, method);
+  char arguments[Text::kMax];
+  state.argumentText.Assign(arguments, CallArgumentsInto(text, n, arguments));
+  const PreparedDefinition* definition =
+      ResolveCall(std::string_view(name, object + 1 + method), state.objectName, state.methodName);
+  if (!definition) return false;
+  BindArguments(state.argumentText.view(), definition->defaults);
+  ResetScratch();
+  for (const BodyLine& body : definition->lines) {
+    char line[Text::kMax];
+    size_t length = 0;
+    bool no_dot = false;
+    if (!SubstitutePrepared(*definition, body, line, &length, &no_dot)) return false;
+    AddBytes(out, line, length);
+    if (no_dot) out->tail->kind = kNoCall;
+  }
+  return true;
+}
+
+bool ExpandCall(const Text& line, LineList* out) {
+  if (ParseCall(line).empty()) return false;
+  return ExpandRecognisedCall(state.callText.view(), out);
+}
+
+bool ExpandBody(LineList* body, LineList* params, LineList* out) {
+  LoadBindings(params);
+  size_t bound = expansion.bindings.size();
+  bool expanded = true;
+  for (LineNode* node = body->head; node && expanded; node = node->next) {
+    char line[Text::kMax];
+    size_t length = node->length;
+    std::memcpy(line, LineBytes(node), length);
+    expanded = SubstituteFrom(line, &length, 0, 0);
+    if (expanded) AddBytes(out, line, length);
+  }
+  StoreBindings(bound, params);
+  return expanded;
+}
+
+bool SubstituteLine(Text* line, LineList* params) {
+  LoadBindings(params);
+  size_t bound = expansion.bindings.size();
+  char bytes[Text::kMax];
+  size_t length = line->size();
+  std::memcpy(bytes, line->data(), length);
+  bool substituted = SubstituteFrom(bytes, &length, 0, 0);
+  line->Assign(bytes, length);
+  StoreBindings(bound, params);
+  return substituted;
+}
+
 bool FindReference(const Text& line) {
   state.refName.clear();
-  size_t at = line.Find('@');
-  if (at == Text::npos) return false;
-  state.refPrefix.Assign(line.data(), at);
-  size_t i = at + 1;
-  while (i < line.size() && IsIdentChar(line[i])) ++i;
-  state.refName.Assign(line.data() + at + 1, i - at - 1);
-  if (i < line.size()) {
-    if (line[i] == '!') ++i;  // the separator is dropped
-    state.refSuffix.Assign(line.data() + i, line.size() - i);
-    return true;  // an empty name too: it is never bound, so the line fails
-  }
-  if (state.refName.empty()) return false;  // an "@" at the very end stays
-  state.refSuffix.clear();
+  Reference reference;
+  if (!ReferenceAt(line.data(), line.size(), 0, &reference)) return false;
+  state.refPrefix.Assign(line.data(), reference.at);
+  state.refName.Assign(line.data() + reference.at + 1, reference.nameLength);
+  state.refSuffix.Assign(line.data() + reference.end, line.size() - reference.end);
   return true;
 }
 
 bool LookupParameter(const Text& key, Text* value, LineList* params) {
-  uint16_t n = Count(params);
-  if (n == 0) return false;
-  for (uint32_t k = 0; k + 1 < n; k += 2) {
-    if (LineEquals(params, k, key)) {
-      *value = Get(params, k + 1);
-      return true;
-    }
-  }
-  if (state.reportMissing) {
-    ConsoleLine("Macro:", key.str() + " not found");
-    ConsoleLine("Source line:", std::to_string(state.currentLineIndex));
-  }
-  return false;
+  LoadBindings(params);
+  const Binding* binding = FindBinding(key.data(), key.size());
+  if (binding) value->Assign(ValueOf(*binding), binding->valueLength);
+  return binding != nullptr;
 }
 
 Text NewLocalLabel() {
-  Text label = Text("AGL") + Text(std::to_string(state.labelCounter));
-  ++state.labelCounter;
-  return label;
-}
-
-bool IsIdentChar(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+  char label[Text::kMax];
+  size_t length = FormatLabel(label);
+  return Text(label, length);
 }

@@ -3,11 +3,16 @@
 #ifndef EXPANDER_BODY_EXPANSION_H_
 #define EXPANDER_BODY_EXPANSION_H_
 
+#include <string_view>
+
 #include "common/text.h"
+#include "expander/body_pieces.h"
 #include "expander/line_list.h"
 
 // True when the line held a call whose whole body was appended to out in its place.
 bool ExpandCall(const Text& line, LineList* out);
+// ExpandCall for a line whose call has been recognised already: callText is its call text.
+bool ExpandRecognisedCall(std::string_view callText, LineList* out);
 // Substitutes and appends each body line; false at the first line that fails.
 bool ExpandBody(LineList* body, LineList* params, LineList* out);
 // Replaces every reference in line; false when one cannot be bound.
@@ -18,7 +23,5 @@ bool FindReference(const Text& line);
 bool LookupParameter(const Text& key, Text* value, LineList* params);
 // "AGL" and state.labelCounter, which then advances.
 Text NewLocalLabel();
-// "0"-"9", "A"-"Z", "a"-"z".
-bool IsIdentChar(char c);
 
 #endif  // EXPANDER_BODY_EXPANSION_H_

@@ -2,120 +2,179 @@
 // text, and the actual arguments bound to parameter numbers with the header's defaults.
 #include "expander/call_binding.h"
 
-#include <string>
-#include <unordered_map>
-#include <vector>
-
-#include "expander/expander_state.h"
+#include <array>
+#include <cstring>
 
 namespace {
 
-// n in decimal, without leading zeros or blanks.
-Text Decimal(unsigned n) {
-  char digits[12];
-  size_t at = sizeof digits;
-  do {
-    digits[--at] = static_cast<char>('0' + n % 10);
-    n /= 10;
-  } while (n);
-  return Text(digits + at, sizeof digits - at);
+// A text of 255 bytes has at most 256 arguments, so parameter numbers run to 256.
+constexpr size_t kMaxParameters = Text::kMax + 1;
+
+struct Keys {
+  std::array<std::array<char, 4>, kMaxParameters + 1> digits{};
+  std::array<uint8_t, kMaxParameters + 1> length{};
+};
+
+constexpr Keys MakeKeys() {
+  Keys keys;
+  for (size_t n = 1; n <= kMaxParameters; ++n) {
+    char reversed[4] = {};
+    size_t k = 0;
+    for (size_t v = n; v; v /= 10) reversed[k++] = static_cast<char>('0' + v % 10);
+    for (size_t i = 0; i < k; ++i) keys.digits[n][i] = reversed[k - 1 - i];
+    keys.length[n] = static_cast<uint8_t>(k);
+  }
+  return keys;
+}
+
+constexpr Keys kKeys = MakeKeys();
+
+
+// Appends the pair key = value (its label room left as it is).
+void Bind(std::string_view key, ByteView value, bool has_at, bool has_dot) {
+  Binding& binding = expansion.bindings.emplace_back();
+  binding.key = key.data();
+  binding.value = value.bytes;
+  binding.keyLength = static_cast<uint8_t>(key.size());
+  binding.valueLength = value.length;
+  binding.valueHasAt = has_at;
+  binding.valueHasDot = has_dot;
+}
+
+void Bind(std::string_view key, ByteView value) {
+  bool has_at = false;  // whether the value holds an "@", a "."
+  bool has_dot = false;
+  for (uint8_t i = 0; i < value.length; ++i) {
+    has_at |= value.bytes[i] == '@';
+    has_dot |= value.bytes[i] == '.';
+  }
+  Bind(key, value, has_at, has_dot);
 }
 
 }  // namespace
 
-Text CallObject(const Text& text) {
-  size_t dot = text.Find('.');
-  if (dot == Text::npos) return Text();
-  return text.Sub(0, dot);
+std::string_view ParameterKey(size_t n) {
+  return std::string_view(kKeys.digits[n].data(), kKeys.length[n]);
+}
+
+size_t CallObjectLength(const char* text, size_t n) {
+  const void* dot = std::memchr(text, '.', n);
+  return dot ? static_cast<size_t>(static_cast<const char*>(dot) - text) : 0;
 }
 
 // Scans from the end; a ")" stops collecting until its "(" is passed, so the argument
-// list does not count, and the first "." met while collecting ends the method part.
-Text CallMethod(const Text& text) {
-  Text result;
-  bool collecting = true;
-  size_t i = text.size();  // 1-based position of the character looked at
-  while (i >= 1) {
-    if (text[i - 1] == ')') collecting = false;
-    if (text[i - 1] == '(') {
-      collecting = true;
+// list does not count, and the first "." met while collecting ends the method part. The
+// character in front of a passed "(" is taken as it is, whatever it is. The part is
+// gathered backwards at the end of a buffer, a run of characters at a time, then moved to
+// out.
+size_t CallMethodInto(const char* text, size_t n, char* out) {
+  char gathered[Text::kMax];
+  size_t at = sizeof gathered;
+  size_t i = n;  // characters left to look at: text[0, i)
+  for (;;) {
+    // Collecting: up to a "." (the end of the part), a ")" or a "(".
+    size_t run_end = i;
+    while (i > 0 && text[i - 1] != '.' && text[i - 1] != ')' && text[i - 1] != '(') --i;
+    at -= run_end - i;
+    CopyBytes(gathered + at, text + i, run_end - i);
+    if (i == 0) return 0;
+    char c = text[i - 1];
+    if (c == '.') break;
+    if (c == ')') {  // not collecting until the next "(" to the left
       --i;
-      if (i == 0) return Text();
+      while (i > 0 && text[i - 1] != '(') --i;
+      if (i == 0) return 0;
     }
-    if (collecting) {
-      if (text[i - 1] == '.') return result;
-      result.Prepend(text[i - 1]);
-    }
+    --i;  // past the "("
+    if (i == 0) return 0;
+    if (text[i - 1] == '.') break;
     --i;
+    gathered[--at] = text[i];  // the character in front of the "("
   }
-  return Text();
+  CopyBytes(out, gathered + at, sizeof gathered - at);
+  return sizeof gathered - at;
 }
 
 // Scans from the end: collecting starts at a ")" and the nearest "(" in front ends it.
-Text CallArguments(const Text& text) {
-  Text result;
-  bool collecting = false;
-  size_t i = text.size();
-  while (i >= 1) {
-    if (text[i - 1] == ')') {
-      collecting = true;
-      --i;
-      if (i == 0) return Text();
-    }
-    if (text[i - 1] == '(') return result;
-    if (collecting) result.Prepend(text[i - 1]);
-    --i;
+// A ")" met while collecting is passed over, and the character in front of it is taken
+// unless it is the "(".
+size_t CallArgumentsInto(const char* text, size_t n, char* out) {
+  size_t i = n;  // characters left to look at: text[0, i)
+  while (i > 0 && text[i - 1] != ')' && text[i - 1] != '(') --i;
+  if (i == 0 || text[i - 1] == '(') return 0;
+  char gathered[Text::kMax];
+  size_t at = sizeof gathered;
+  for (;;) {
+    --i;  // past the ")"
+    if (i == 0) return 0;
+    if (text[i - 1] == '(') break;
+    size_t run_end = i;
+    --i;  // the character in front of the ")" is taken whatever it is, a ")" too
+    while (i > 0 && text[i - 1] != ')' && text[i - 1] != '(') --i;
+    at -= run_end - i;
+    CopyBytes(gathered + at, text + i, run_end - i);
+    if (i == 0) return 0;
+    if (text[i - 1] == '(') break;
   }
-  return Text();
+  CopyBytes(out, gathered + at, sizeof gathered - at);
+  return sizeof gathered - at;
+}
+
+Text CallObject(const Text& text) { return Text(text.data(), CallObjectLength(text.data(), text.size())); }
+
+Text CallMethod(const Text& text) {
+  char out[Text::kMax];
+  return Text(out, CallMethodInto(text.data(), text.size(), out));
+}
+
+Text CallArguments(const Text& text) {
+  char out[Text::kMax];
+  return Text(out, CallArgumentsInto(text.data(), text.size(), out));
+}
+
+void SplitArgumentViews(std::string_view text, std::vector<ByteView>* arguments) {
+  ForEachArgument(text, [arguments](ByteView value, ArgumentMarks) { arguments->push_back(value); });
 }
 
 void SplitArguments(const Text& text, LineList* list) {
-  unsigned n = 1;
-  size_t value_start = 0;  // the current value is the text from here to the next ","
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != ',') continue;
-    Add(list, Decimal(n));
-    Add(list, text.Sub(value_start, i - value_start));
-    value_start = i + 1;
-    ++n;
-  }
-  if (!text.empty()) {
-    Add(list, Decimal(n));
-    Add(list, text.Sub(value_start));
+  std::vector<ByteView> arguments;
+  SplitArgumentViews(text.view(), &arguments);
+  for (size_t k = 0; k < arguments.size(); ++k) {
+    std::string_view key = ParameterKey(k + 1);
+    AddBytes(list, key.data(), key.size());
+    AddBytes(list, arguments[k].bytes, arguments[k].length);
   }
 }
 
-namespace {
-
-// The default list of a header line (its key/value entries), split once per distinct
-// header of the run: a macro used on many lines binds without splitting its header again.
-const std::vector<Text>& DefaultsOf(const Text& header) {
-  static std::unordered_map<std::string, std::vector<Text>> split_headers;
-  auto [it, inserted] = split_headers.try_emplace(header.str());
-  if (inserted) {
-    LineList defaults;
-    Init(&defaults);
-    SplitArguments(CallArguments(header), &defaults);
-    for (uint32_t i = 0; i < Count(&defaults); ++i) it->second.push_back(Get(&defaults, i));
-    Done(&defaults);
-  }
-  return it->second;
+// Value n is the actual argument, unless that is missing or empty and a default list
+// exists: then the default of that position, when it has one.
+void BindArguments(std::string_view arguments, const std::vector<ByteView>& defaults) {
+  expansion.bindings.clear();
+  size_t actual = 0;
+  ForEachArgument(arguments, [&actual, &defaults](ByteView value, ArgumentMarks marks) {
+    if (value.length == 0 && actual < defaults.size())
+      Bind(ParameterKey(actual + 1), defaults[actual]);
+    else
+      Bind(ParameterKey(actual + 1), value, marks.hasAt, marks.hasDot);
+    ++actual;
+  });
+  for (size_t k = actual; k < defaults.size(); ++k) Bind(ParameterKey(k + 1), defaults[k]);
+  expansion.parameterCount = expansion.bindings.size();
 }
-
-}  // namespace
 
 void BindParameters() {
+  char header_arguments[Text::kMax];
+  size_t n = CallArgumentsInto(state.macroBody.name.data(), state.macroBody.name.size(),
+                               header_arguments);
+  std::vector<ByteView> defaults;
+  SplitArgumentViews(std::string_view(header_arguments, n), &defaults);
+  BindArguments(state.argumentText.view(), defaults);
   LineList* bound = &state.boundParams;
   Clear(bound);
-  SplitArguments(state.argumentText, bound);
-
-  const std::vector<Text>& defaults = DefaultsOf(state.macroBody.name);
-  uint32_t a = Count(bound);
-  uint32_t b = static_cast<uint32_t>(defaults.size());
-  // Positions the call does not give take the default pairs whole.
-  for (uint32_t i = a; i < b; ++i) Add(bound, defaults[i]);
-  // Given but empty values take the default of their position.
-  for (uint32_t k = 1; k < b; k += 2) {
-    if (Get(bound, k).empty()) SetAt(bound, defaults[k], k);
+  for (const Binding& binding : expansion.bindings) {
+    AddBytes(bound, binding.key, binding.keyLength);
+    AddBytes(bound, binding.value, binding.valueLength);
   }
+  expansion.bindings.clear();
+  expansion.parameterCount = 0;
 }

@@ -2,94 +2,179 @@
 // comment and double-quoted text outside parentheses are set aside before a "." is sought.
 #include "expander/call_syntax.h"
 
+#include <cstdint>
 #include <cstring>
 
-#include "expander/expander_state.h"
+#include "expander/line_storage.h"
 
 namespace {
 
 // Blank and "!" bound a call text on both sides (control characters are cleaned away).
 bool IsDelimiter(unsigned char c) { return c <= 0x21; }
 
-// The working copy that recognition looks at, SquashLine(StripComment(CleanLine(line))).
-// Most lines hold no control character and no double quote: then the working copy is a
-// stretch of the line itself and *copy points into it. Otherwise it is built into work
-// (room for 255 bytes). Returns its length. The line itself stays as it is.
-size_t WorkingCopy(const Text& line, char* work, const char** copy) {
-  const char* bytes = line.data();
-  size_t n = line.size();
-  const void* semicolon = std::memchr(bytes, ';', n);
-  size_t stop = semicolon ? static_cast<size_t>(static_cast<const char*>(semicolon) - bytes) : n;
-  bool plain = std::memchr(bytes, '"', stop) == nullptr;
-  for (size_t i = 0; i < stop && plain; ++i) plain = static_cast<unsigned char>(bytes[i]) >= 0x20;
-  if (plain) {
-    size_t first = 0;
-    while (first < stop && bytes[first] == ' ') ++first;
-    *copy = bytes + first;
-    return stop - first;
+// True when one of the n bytes is a control character (below 0x20); eight at a time.
+bool HasControlCharacter(const char* bytes, size_t n) {
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  constexpr uint64_t kHighs = 0x8080808080808080u;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes + i, 8);
+    if ((word - kOnes * 0x20) & ~word & kHighs) return true;  // some byte below 0x20
   }
-  Text full = SquashLine(StripComment(CleanLine(line)));
-  std::memcpy(work, full.data(), full.size());
-  *copy = work;
-  return full.size();
+  if (n >= 8 && i < n) {  // the last eight bytes, overlapping the words before
+    uint64_t word;
+    std::memcpy(&word, bytes + n - 8, 8);
+    return ((word - kOnes * 0x20) & ~word & kHighs) != 0;
+  }
+  for (; i < n; ++i)
+    if (static_cast<unsigned char>(bytes[i]) < 0x20) return true;
+  return false;
 }
+
+// A stretch of bytes: a working copy, or a step's result.
+struct Bytes {
+  const char* data;
+  size_t size;
+};
+
+// The three cleaning steps. Each gives its result as a stretch of its input when it only
+// cuts the input, and otherwise builds it in out (room for 255 bytes, which may hold the
+// input).
+Bytes CleanBytes(Bytes in, char* out) {
+  // Control characters are removed, not blanked ('start:<tab>x' becomes 'start:x'), so
+  // every blank and control character in front of the first other byte goes.
+  size_t first = 0;
+  constexpr uint64_t kBlanks = 0x2020202020202020u;
+  for (uint64_t word; first + 8 <= in.size; first += 8) {  // indentation, eight at a time
+    std::memcpy(&word, in.data + first, 8);
+    if (word != kBlanks) break;
+  }
+  while (first < in.size && static_cast<unsigned char>(in.data[first]) <= 0x20) ++first;
+  if (!HasControlCharacter(in.data + first, in.size - first))
+    return Bytes{in.data + first, in.size - first};
+  size_t length = 0;
+  for (size_t i = first; i < in.size; ++i) {
+    unsigned char c = static_cast<unsigned char>(in.data[i]);
+    if (c >= 0x20) out[length++] = static_cast<char>(c);
+  }
+  return Bytes{out, length};
+}
+
+Bytes StripCommentBytes(Bytes in) {
+  const void* semicolon = std::memchr(in.data, ';', in.size);
+  if (semicolon) in.size = static_cast<size_t>(static_cast<const char*>(semicolon) - in.data);
+  return in;
+}
+
+Bytes SquashBytes(Bytes in, char* out) {
+  if (!std::memchr(in.data, '"', in.size)) return in;  // only a double quote sets text aside
+  bool outside_quotes = true;
+  bool in_parentheses = false;
+  size_t length = 0;
+  for (size_t i = 0; i < in.size; ++i) {
+    char c = in.data[i];
+    if (c == '"') outside_quotes = !outside_quotes;
+    if (c == '(') in_parentheses = true;
+    if (c == ')') in_parentheses = false;
+    if (in_parentheses || outside_quotes) out[length++] = c;
+  }
+  return Bytes{out, length};
+}
+
+Text FromBytes(Bytes bytes) { return Text(bytes.data, bytes.size); }
 
 }  // namespace
 
 Text CleanLine(const Text& line) {
-  Text result;
-  for (size_t i = 0; i < line.size(); ++i) {
-    unsigned char c = line.Byte(i);
-    if (c < 0x20) continue;  // removed, not blanked: 'start:<tab>x' becomes 'start:x'
-    if (c == ' ' && result.empty()) continue;
-    result += static_cast<char>(c);
-  }
-  return result;
+  char out[Text::kMax];
+  return FromBytes(CleanBytes(Bytes{line.data(), line.size()}, out));
 }
 
 Text StripComment(const Text& line) {
-  size_t semicolon = line.Find(';');
-  return semicolon == Text::npos ? line : line.Sub(0, semicolon);
+  return FromBytes(StripCommentBytes(Bytes{line.data(), line.size()}));
 }
 
 Text SquashLine(const Text& line) {
-  bool outside_quotes = true;
-  bool in_parentheses = false;
-  Text result;
-  for (size_t i = 0; i < line.size(); ++i) {
-    char c = line[i];
-    if (c == '"') outside_quotes = !outside_quotes;
-    if (c == '(') in_parentheses = true;
-    if (c == ')') in_parentheses = false;
-    if (in_parentheses || outside_quotes) result += c;
-  }
-  return result;
+  char out[Text::kMax];
+  return FromBytes(SquashBytes(Bytes{line.data(), line.size()}, out));
 }
 
-Text ParseCall(const Text& line) {
+bool RecogniseCall(const char* line, size_t n, char* work, CallSpan* span) {
   // The working copy keeps a subset of the line's bytes: a line without "." holds no call.
-  if (line.Find('.') == Text::npos) return Text();
-  char buffer[Text::kMax];
-  const char* work = nullptr;
-  size_t size = WorkingCopy(line, buffer, &work);
-  const char* found = static_cast<const char*>(std::memchr(work, '.', size));
-  if (!found) return Text();
-  size_t dot = static_cast<size_t>(found - work);
+  const char* line_dot = static_cast<const char*>(std::memchr(line, '.', n));
+  if (!line_dot) return false;
+  Bytes copy = SquashBytes(StripCommentBytes(CleanBytes(Bytes{line, n}, work)), work);
+  const char* text = copy.data;
+  size_t size = copy.size;
+  // A copy that is a stretch of the line begins behind no "." of it (the blanks and control
+  // characters in front are no "."), so its first "." is the line's, if the stretch holds it.
+  const char* found = text >= line && text < line + n
+                          ? (line_dot < text + size ? line_dot : nullptr)
+                          : static_cast<const char*>(std::memchr(text, '.', size));
+  if (!found) return false;
+  size_t dot = static_cast<size_t>(found - text);
 
   size_t begin = dot;
-  while (begin > 0 && !IsDelimiter(static_cast<unsigned char>(work[begin - 1]))) --begin;
+  while (begin > 0 && !IsDelimiter(static_cast<unsigned char>(text[begin - 1]))) --begin;
 
   size_t end = dot + 1;  // one past the call name
-  while (end < size && !IsDelimiter(static_cast<unsigned char>(work[end])) && work[end] != '(')
+  while (end < size && !IsDelimiter(static_cast<unsigned char>(text[end])) && text[end] != '(')
     ++end;
 
   size_t call_end = end;  // one past the call text
-  if (end < size && work[end] == '(') {
-    const void* close = std::memchr(work + end + 1, ')', size - end - 1);
-    call_end = close ? static_cast<size_t>(static_cast<const char*>(close) - work) + 1 : size;
+  if (end < size && text[end] == '(') {
+    const void* close = std::memchr(text + end + 1, ')', size - end - 1);
+    call_end = close ? static_cast<size_t>(static_cast<const char*>(close) - text) + 1 : size;
   }
+  span->text = text + begin;
+  span->length = call_end - begin;
+  span->nameLength = end - begin;
+  return true;
+}
 
-  state.callText.Assign(work + begin, call_end - begin);
-  state.callName.Assign(work + begin, end - begin);
+Text ParseCall(const Text& line) {
+  char work[Text::kMax];
+  CallSpan span;
+  if (!RecogniseCall(line.data(), line.size(), work, &span)) return Text();
+  state.callText.Assign(span.text, span.length);
+  state.callName.Assign(span.text, span.nameLength);
   return state.callText;
+}
+
+void CollectCalls(LineList* source, LineList* result, RecognisedCalls* calls) {
+  if (calls) {
+    calls->calls.clear();
+    calls->bytes.clear();
+    calls->calls.reserve(Count(source));  // grown once: memory a collection only touches
+  }
+  char work[Text::kMax];
+  CallSpan span;
+  CallSpan last{nullptr, 0, 0};
+  char last_text[Text::kMax];
+  uint32_t index = 0;
+  for (LineNode* node = source->head; node; node = node->next, ++index) {
+    if (node->kind != kUnclassified) continue;  // known to hold no call
+    if (!RecogniseCall(LineBytes(node), node->length, work, &span)) continue;
+    AddBytes(result, span.text, span.nameLength);
+    if (calls) {
+      RecognisedCall call{index, 0, static_cast<uint8_t>(span.length),
+                          static_cast<uint8_t>(span.nameLength)};
+      const char* bytes = LineBytes(node);
+      if (span.text >= bytes && span.text < bytes + node->length) {
+        call.at = RecognisedCall::kInLine | static_cast<uint32_t>(span.text - bytes);
+      } else {
+        call.at = static_cast<uint32_t>(calls->bytes.size());
+        calls->bytes.append(span.text, span.length);
+      }
+      calls->calls.push_back(call);
+    }
+    last = span;
+    std::memcpy(last_text, span.text, span.length);
+  }
+  if (calls) calls->lineCount = index;
+  if (last.text) {
+    state.callText.Assign(last_text, last.length);
+    state.callName.Assign(last_text, last.nameLength);
+  }
 }

@@ -2,17 +2,46 @@
 // "db " and "dw " lines. The line is taken exactly as read: nothing is cleaned first.
 #include "expander/declarations.h"
 
+#include <cstring>
 #include <string_view>
 
 #include "expander/expander_state.h"
 
-Text DeclaredType(const Text& line) {
-  size_t colon = line.Find(':');
-  if (colon == Text::npos) return Text();
+namespace {
+
+// The type word after the line's first ":" (letters, "[", "_", the upper half: codes from
+// 0x41); sets state.colonPos. False when the line holds no ":".
+bool TypeWord(const char* line, size_t n, std::string_view* word) {
+  const void* found = std::memchr(line, ':', n);
+  if (!found) return false;
+  size_t colon = static_cast<size_t>(static_cast<const char*>(found) - line);
   state.colonPos = static_cast<uint16_t>(colon + 1);
   size_t end = colon + 1;
-  while (end < line.size() && line.Byte(end) >= 0x41) ++end;  // letters, "[", "_", upper half
-  return line.Sub(colon + 1, end - colon - 1);
+  while (end < n && static_cast<unsigned char>(line[end]) >= 0x41) ++end;
+  *word = std::string_view(line + colon + 1, end - colon - 1);
+  return true;
+}
+
+// Where the value in front of the colon at 1-based position colon begins (0-based): the
+// scan to the left stops at a blank or control character outside double quotes.
+size_t ValueStart(const char* line, size_t colon) {
+  size_t k = colon;  // 1-based; 0 is the start of the line
+  bool in_quotes = false;
+  while (--k > 0) {
+    unsigned char c = static_cast<unsigned char>(line[k - 1]);
+    if (c == '"') in_quotes = !in_quotes;
+    if (in_quotes) continue;
+    if (c <= 0x20) break;  // the blank or control character stays in the prefix
+  }
+  return k;
+}
+
+}  // namespace
+
+Text DeclaredType(const Text& line) {
+  std::string_view word;
+  if (!TypeWord(line.data(), line.size(), &word)) return Text();
+  return Text(word);
 }
 
 Text SplitDeclaration(const Text& line) {
@@ -22,27 +51,27 @@ Text SplitDeclaration(const Text& line) {
     state.declPrefix.clear();
     return Text();
   }
-  size_t k = colon;  // 1-based; 0 is the start of the line
-  bool in_quotes = false;
-  while (--k > 0) {
-    unsigned char c = line.Byte(k - 1);
-    if (c == '"') in_quotes = !in_quotes;
-    if (in_quotes) continue;
-    if (c <= 0x20) break;  // the blank or control character stays in the prefix
-  }
+  size_t k = ValueStart(line.data(), colon);
   state.declPrefix = line.Sub(0, k);
   return line.Sub(k, colon - 1 - k);
 }
 
-bool ConvertDeclaration(const Text& line, LineList* output) {
-  Text type = DeclaredType(line);
-  bool is_string = type == Text("string");
-  if (!is_string && type != Text("byte") && type != Text("word")) return false;
-  Text value = SplitDeclaration(line);
+bool ConvertDeclarationBytes(const char* line, size_t n, LineList* output) {
+  std::string_view word;
+  if (!TypeWord(line, n, &word)) return false;
+  bool is_string = word == "string";
+  if (!is_string && word != "byte" && word != "word") return false;
+  size_t colon = state.colonPos;
+  size_t k = ValueStart(line, colon);
+  state.declPrefix.Assign(line, k);
   Text converted = state.declPrefix;
-  converted.Append(std::string_view(type == Text("word") ? "dw " : "db "));
-  converted.Append(value);
+  converted.Append(std::string_view(word == "word" ? "dw " : "db "));
+  converted.Append(line + k, colon - 1 - k);
   if (is_string) converted.Append(",0");
   Add(output, converted);
   return true;
+}
+
+bool ConvertDeclaration(const Text& line, LineList* output) {
+  return ConvertDeclarationBytes(line.data(), line.size(), output);
 }

@@ -13,5 +13,7 @@ Text DeclaredType(const Text& line);
 Text SplitDeclaration(const Text& line);
 // True after appending the converted line to output; false, output untouched, otherwise.
 bool ConvertDeclaration(const Text& line, LineList* output);
+// ConvertDeclaration for a line given as bytes. REQUIRES: n <= 255.
+bool ConvertDeclarationBytes(const char* line, size_t n, LineList* output);
 
 #endif  // EXPANDER_DECLARATIONS_H_

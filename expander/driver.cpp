@@ -11,6 +11,7 @@
 #include "expander/call_syntax.h"
 #include "expander/declarations.h"
 #include "expander/expander_state.h"
+#include "expander/line_storage.h"
 #include "expander/repeated_calls.h"
 
 namespace {
@@ -19,8 +20,6 @@ const char kBanner[] = "Brismond 1.03/DOS";
 const char kUnresolved[] =
     "\x8D\xA5\xA2\xAE\xA7\xAC\xAE\xA6\xAD\xAE \xAD\xA0\xA9\xE2\xA8 "
     "\xAE\xAF\xE0\xA5\xA4\xA5\xAB\xA5\xAD\xA8\xA5:";
-
-bool IsIncludeLine(const Text& line) { return !line.empty() && line[0] == '#'; }
 
 // The output of a run whose text ended empty: the file is made empty, not left stale.
 void SaveOutput(LineList* lines, std::string_view name) {
@@ -35,64 +34,17 @@ void SaveOutput(LineList* lines, std::string_view name) {
 
 }  // namespace
 
-namespace {
-
-// A run's first two collections, by the repeated-call listing and before the first pass,
-// are of the same unchanged text: the first one's names answer the second at once.
-struct FirstCollection {
-  enum { kNotYet, kKept, kOver } stage = kNotYet;
-  uint64_t version = 0;  // Version of the text collected
-  LineList names;        // its call names
-  Text callText;         // state.callText and callName as the collection left them
-  Text callName;
-};
-FirstCollection first;
-
-// Answers the collection from the kept names when the text is unchanged.
-bool AnswerFromFirst(LineList* source, LineList* result) {
-  if (first.stage != FirstCollection::kKept) return false;
-  first.stage = FirstCollection::kOver;
-  bool same = first.version == Version(source);
-  if (same) {
-    uint16_t count = Count(&first.names);
-    for (uint32_t i = 0; i < count; ++i) Add(result, Get(&first.names, i));
-    state.callText = first.callText;
-    state.callName = first.callName;
-  }
-  Done(&first.names);
-  return same;
-}
-
-void KeepAsFirst(LineList* source, LineList* names) {
-  first.stage = FirstCollection::kKept;
-  first.version = Version(source);
-  Init(&first.names);
-  CopyFrom(&first.names, names);
-  first.callText = state.callText;
-  first.callName = state.callName;
-}
-
-}  // namespace
-
-void CollectCalls(LineList* source, LineList* result) {
-  if (AnswerFromFirst(source, result)) return;
-  bool keep = first.stage == FirstCollection::kNotYet && Count(result) == 0;
-  uint16_t n = Count(source);
-  for (uint32_t i = 0; i < n; ++i) {
-    if (!LineHolds(source, i, '.')) continue;  // a call needs a "."; spares the copy
-    if (!ParseCall(Get(source, i)).empty()) Add(result, state.callName);
-  }
-  if (keep) KeepAsFirst(source, result);
-  else if (first.stage == FirstCollection::kNotYet) first.stage = FirstCollection::kOver;
-}
-
-void LoadInclude(const Text& file_name, LineList* list) {
+void LoadInclude(const Text& file_name, LineList* list, uint32_t handled) {
   DosFile file;
   if (DosTryOpenRead(file_name.view(), &file) != 0) {
     ConsoleLine("file not found:", file_name.view());
     EndProgram(1);
   }
-  while (!TextEnded(&file)) Add(list, ReadTextLine(&file));
+  while (!TextEnded(&file)) {
+    Text line = ReadTextLine(&file);
+    if (handled + Count(list) >= LineList::kMaxLines) LineLimitStop();
+    Add(list, line);
+  }
   DosClose(&file);
 }
 
@@ -105,30 +57,73 @@ std::string ChangeExtension(std::string_view file_name, std::string_view extensi
   return name.append(extension);
 }
 
-void ExpandPass(LineList* source, LineList* output) {
-  uint32_t n = Count(source);
-  for (uint32_t i = 0; i < n; ++i) {
-    Text line = Get(source, i);
-    if (IsIncludeLine(line)) {
-      LoadInclude(line.Sub(1), source);
-      n = Count(source);
+void ExpandPass(LineList* source, LineList* output, const RecognisedCalls* calls) {
+  size_t next_call = 0;  // the first recognised call not yet reached
+  char work[Text::kMax];
+  // Line i is the first of source; included lines are appended behind the rest.
+  for (uint32_t i = 0; source->head; ++i) {
+    LineNode* node = source->head;
+    const char* bytes = LineBytes(node);
+    size_t n = node->length;
+    if (node->kind == kPlainLine) {  // classified by an earlier pass: it passes as it is
+      MoveFirstLine(source, output);
+      continue;
+    }
+    if (n > 0 && bytes[0] == '#') {
+      LoadInclude(Text(bytes + 1, n - 1), source, i);
+      DropFirstLine(source);
       continue;
     }
     state.currentLineIndex = static_cast<uint16_t>(i);
-    if (ConvertDeclaration(line, output)) continue;
-    if (ExpandCall(line, output)) continue;
-    Add(output, line);
+    if (ConvertDeclarationBytes(bytes, n, output)) {
+      DropFirstLine(source);
+      continue;
+    }
+    // The line's call, recognised by the collection before the pass or, for a line it did
+    // not see, now.
+    std::string_view call_text;
+    if (node->kind == kNoCall) {
+      // Its bytes hold no ".": no call.
+    } else if (calls && i < calls->lineCount) {
+      // Calls recognised in include lines are passed over: those lines were included.
+      while (next_call < calls->calls.size() && calls->calls[next_call].line < i) ++next_call;
+      if (next_call < calls->calls.size() && calls->calls[next_call].line == i) {
+        const RecognisedCall& call = calls->calls[next_call++];
+        const char* text = call.at & RecognisedCall::kInLine
+                               ? bytes + (call.at & ~RecognisedCall::kInLine)
+                               : calls->bytes.data() + call.at;
+        call_text = std::string_view(text, call.length);
+      }
+    } else {
+      CallSpan span;
+      if (RecogniseCall(bytes, n, work, &span)) {
+        state.callText.Assign(span.text, span.length);
+        state.callName.Assign(span.text, span.nameLength);
+        call_text = state.callText.view();
+      }
+    }
+    bool is_call = !call_text.empty();  // a call text is never empty: it holds a "."
+    if (is_call && ExpandRecognisedCall(call_text, output)) {
+      DropFirstLine(source);
+      continue;
+    }
+    if (!is_call) node->kind = kPlainLine;
+    MoveFirstLine(source, output);
   }
 }
 
-void ExpandUntilStable(LineList* source, LineList* output) {
+void ExpandUntilStable(LineList* source, LineList* output, LineList* firstCalls) {
   LineList currentCalls;
   Init(&currentCalls);
   uint16_t stableCount = 0;
   for (int passes = 0;; ++passes) {
     CheckBreak();
-    Clear(&currentCalls);
-    CollectCalls(source, &currentCalls);
+    if (passes == 0 && firstCalls) {
+      TakeFrom(&currentCalls, firstCalls);  // collected already, into recognisedCalls too
+    } else {
+      Clear(&currentCalls);
+      CollectCalls(source, &currentCalls, &recognisedCalls);
+    }
     if (Count(&currentCalls) == 0) {
       Done(&currentCalls);
       Clear(&state.previousCalls);
@@ -141,9 +136,9 @@ void ExpandUntilStable(LineList* source, LineList* output) {
       CopyFrom(&state.previousCalls, &currentCalls);
       break;
     }
-    ExpandPass(source, output);
-    TakeFrom(source, output);  // the pass's output replaces the text; output is empty again
-    CopyFrom(&state.previousCalls, &currentCalls);
+    ExpandPass(source, output, &recognisedCalls);
+    TakeFrom(source, output);  // the pass's output becomes the text; output is empty again
+    TakeFrom(&state.previousCalls, &currentCalls);
   }
   Done(&currentCalls);
 }
@@ -161,8 +156,13 @@ int RunExpander() {
   Init(&state.repeatedCalls);
   std::string_view source_name = Arg(1);
   LoadFromFile(&state.sourceLines, source_name);
-  ListRepeatedCalls(&state.sourceLines, &state.repeatedCalls);
-  ExpandUntilStable(&state.sourceLines, &state.passOutput);
+  // The loaded text is collected once: the listing and the first pass both use it.
+  LineList loadedCalls;
+  Init(&loadedCalls);
+  CollectCalls(&state.sourceLines, &loadedCalls, &recognisedCalls);
+  ThinOutRepeatedCalls(&loadedCalls, &state.repeatedCalls);
+  ExpandUntilStable(&state.sourceLines, &state.passOutput, &loadedCalls);
+  Done(&loadedCalls);
   int exit_code = 0;
   if (Count(&state.previousCalls) > 0) {
     ConsoleLine(kUnresolved);

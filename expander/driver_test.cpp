@@ -1,12 +1,18 @@
-// The driver's pieces that stand alone: output names, call collection and include order.
+// The driver's pieces that stand alone: output names, call collection, include order and
+// the calls of a pass.
 #include "expander/driver.h"
 
 #include "expander/expander_state.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include "common/command_line.h"
+#include "common/scratch_dir_for_tests.h"
+#include "expander/macro_library.h"
 
 TEST(ChangeExtensionTest, OutputNames) {
   struct Case {
@@ -72,6 +78,32 @@ TEST(CollectCallsTest, ChangedTextBetweenTheFirstTwoCollections) {
   CollectCalls(&text, &b);
   EXPECT_EQ(Names(&b), (std::vector<std::string>{"C.D"}));
   for (LineList* list : {&text, &a, &b}) Done(list);
+}
+
+}  // namespace
+
+namespace {
+
+// A pass takes each line's call from the collection before it; include lines (whose file
+// name with its "." counts as a call there) must not put the later lines out of step.
+TEST(ExpandUntilStableTest, CallsBehindIncludeLinesAreExpanded) {
+  ScratchDir scratch;
+  std::ofstream(scratch.path + "/Lib.mac", std::ios::binary) << "Op(0)\r\n  mov ax, @1\r\n.\r\n";
+  std::ofstream(scratch.path + "/s.inc", std::ios::binary) << "included\r\n";
+  CommandLineSet(scratch.path + "/main.src", "/nonexistent/brismond");
+  ResetExpanderState();
+  ForgetMacroLibraries();
+  std::string include = "#" + scratch.path + "/s.inc";
+  for (const char* line : {include.c_str(), "  Lib.Op(1)", include.c_str(), "  Lib.Op(2)"})
+    Add(&state.sourceLines, Text(line));
+  ExpandUntilStable(&state.sourceLines, &state.passOutput);
+  EXPECT_EQ(Count(&state.previousCalls), 0);
+  EXPECT_EQ(Names(&state.sourceLines),
+            (std::vector<std::string>{"  mov ax, 1", "  mov ax, 2", "included", "included"}));
+  Done(&state.sourceLines);
+  Done(&state.passOutput);
+  Done(&state.previousCalls);
+  ForgetMacroLibraries();
 }
 
 }  // namespace

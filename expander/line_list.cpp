@@ -1,119 +1,45 @@
-// LineList: a doubly linked chain of pooled nodes, each holding its line's bytes behind it.
-// A remembered cursor makes Get(i), Get(i+1), ... constant time per step.
+// LineList: a doubly linked chain of nodes from the line storage, each holding its line's
+// bytes behind it. A remembered cursor makes Get(i), Get(i+1), ... constant time per step.
 #include "expander/line_list.h"
 
-#include <new>
+#include <cstring>
 
 #include "common/dos_file.h"
-#include "common/memory_block.h"
 #include "common/program_end.h"
 #include "common/text_file.h"
+#include "expander/line_storage.h"
 
 namespace {
 
 constexpr uint16_t kModule = 0x0101;
+// Where the stop says a list ran out of lines: the place brismond has always named.
+constexpr ErrorSite kLineLimitSite{kModule, 100};
 
-char* Bytes(LineNode* node) { return reinterpret_cast<char*>(node + 1); }
-
-uint64_t changes = 0;  // every change of any list's lines takes the next stamp
-
-void Touch(LineList* list) { list->version = ++changes; }
-
-// Nodes come from large blocks, carved in 16-byte granules, and freed nodes wait on a list
-// per size for the next line of that size: the passes and every expanded call create and
-// free many short lines, and a line costs its bytes plus its links, not a heap block.
-// Under AddressSanitizer, memory that is not a live node is poisoned, so misuse is seen.
-#if defined(__SANITIZE_ADDRESS__)
-#define LINE_NODES_POISONED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define LINE_NODES_POISONED 1
-#endif
-#endif
-
-#ifdef LINE_NODES_POISONED
-#include <sanitizer/asan_interface.h>
-#define POISON(address, size) ASAN_POISON_MEMORY_REGION((address), (size))
-#define UNPOISON(address, size) ASAN_UNPOISON_MEMORY_REGION((address), (size))
-#else
-#define POISON(address, size) ((void)(address), (void)(size))
-#define UNPOISON(address, size) ((void)(address), (void)(size))
-#endif
-
-constexpr size_t kGranule = 16;
-constexpr size_t kSizeClasses = (sizeof(LineNode) + Text::kMax + kGranule - 1) / kGranule + 1;
-
-struct FreeSlot {
-  FreeSlot* next;
-};
-FreeSlot* freeSlots[kSizeClasses];
-char* blockNext = nullptr;
-size_t blockLeft = 0;
-
-size_t SizeClass(size_t length) { return (sizeof(LineNode) + length + kGranule - 1) / kGranule; }
-
-void* TakeMemory(size_t length) {
-  size_t size_class = SizeClass(length);
-  size_t bytes = size_class * kGranule;
-  if (FreeSlot* slot = freeSlots[size_class]) {
-    UNPOISON(slot, sizeof(FreeSlot));
-    freeSlots[size_class] = slot->next;
-    UNPOISON(slot, bytes);
-    return slot;
-  }
-  if (blockLeft < bytes) {
-    blockNext = static_cast<char*>(AllocateMemoryBlock());
-    if (!blockNext) return nullptr;
-    blockLeft = kMemoryBlockSize;
-    POISON(blockNext, blockLeft);
-  }
-  void* memory = blockNext;
-  blockNext += bytes;
-  blockLeft -= bytes;
-  UNPOISON(memory, bytes);
-  return memory;
-}
-
-void GiveMemory(LineNode* node) {
-  size_t size_class = SizeClass(node->length);
-  FreeSlot* slot = reinterpret_cast<FreeSlot*>(node);
-  slot->next = freeSlots[size_class];
-  freeSlots[size_class] = slot;
-  POISON(slot, size_class * kGranule);
-}
-
-LineNode* NewNode(const char* bytes, size_t length) {
-  void* memory = TakeMemory(length);
-  if (!memory) RunErrorStop(kOutOfMemory, RUN_ERROR_SITE(kModule));
-  LineNode* node = static_cast<LineNode*>(memory);
+void Append(LineList* list, LineNode* node) {
   node->next = nullptr;
-  node->previous = nullptr;
-  node->length = static_cast<uint8_t>(length);
-  if (length) std::memcpy(Bytes(node), bytes, length);
-  return node;
-}
-
-LineNode* NewNode(const Text& text) { return NewNode(text.data(), text.size()); }
-
-// Appends a line given as bytes. REQUIRES: length <= 255.
-void AddBytes(LineList* list, const char* bytes, size_t length) {
-  if (list->lineCount >= LineList::kMaxLines) RunErrorStop(kOutOfMemory, RUN_ERROR_SITE(kModule));
-  LineNode* node = NewNode(bytes, length);
   node->previous = list->tail;
-  if (list->tail) list->tail->next = node;
-  if (!list->head) list->head = node;
+  if (list->tail) list->tail->next = node; else list->head = node;
   list->tail = node;
   ++list->lineCount;
-  Touch(list);
 }
 
-void FreeNode(LineNode* node) { GiveMemory(node); }
+// Unlinks the first node and returns it. REQUIRES: the list is not empty.
+LineNode* UnlinkFirst(LineList* list) {
+  LineNode* node = list->head;
+  list->head = node->next;
+  if (list->head) list->head->previous = nullptr; else list->tail = nullptr;
+  --list->lineCount;
+  // The cursor's line keeps its place one index lower; the first line's cursor is gone.
+  if (list->cursor == node) list->cursor = nullptr;
+  else if (list->cursor) --list->cursorIndex;
+  return node;
+}
 
 void FreeChain(LineList* list) {
   LineNode* node = list->head;
   while (node) {
     LineNode* next = node->next;
-    FreeNode(node);
+    FreeLineNode(node);
     node = next;
   }
 }
@@ -124,7 +50,6 @@ void MakeEmpty(LineList* list) {
   list->lineCount = 0;
   list->cursor = nullptr;
   list->cursorIndex = 0;
-  Touch(list);
 }
 
 // The node at a valid index, walked to from the nearest of head, tail and cursor.
@@ -163,6 +88,8 @@ LineNode* NodeAt(LineList* list, uint32_t index) {
 
 }  // namespace
 
+void LineLimitStop() { RunErrorStop(kOutOfMemory, kLineLimitSite); }
+
 void Init(LineList* list) { MakeEmpty(list); }
 
 void Done(LineList* list) {
@@ -172,42 +99,46 @@ void Done(LineList* list) {
 
 uint16_t Count(const LineList* list) { return list->lineCount; }
 
-uint64_t Version(const LineList* list) { return list->version; }
+void AddBytes(LineList* list, const char* bytes, size_t length) {
+  if (list->lineCount >= LineList::kMaxLines) LineLimitStop();
+  Append(list, NewLineNode(bytes, length));
+}
 
 void Add(LineList* list, const Text& text) { AddBytes(list, text.data(), text.size()); }
 
 Text Get(LineList* list, uint32_t index) {
   if (index >= list->lineCount) return Text();
   LineNode* node = NodeAt(list, index);
-  return Text(Bytes(node), node->length);
+  return Text(LineBytes(node), node->length);
 }
 
 bool LineEquals(LineList* list, uint32_t index, const Text& text) {
   if (index >= list->lineCount) return false;
   LineNode* node = NodeAt(list, index);
-  return node->length == text.size() && std::memcmp(Bytes(node), text.data(), text.size()) == 0;
+  return node->length == text.size() &&
+         std::memcmp(LineBytes(node), text.data(), text.size()) == 0;
 }
 
 bool LineHolds(LineList* list, uint32_t index, char c) {
   if (index >= list->lineCount) return false;
   LineNode* node = NodeAt(list, index);
-  return std::memchr(Bytes(node), c, node->length) != nullptr;
+  return std::memchr(LineBytes(node), c, node->length) != nullptr;
 }
 
 void SetAt(LineList* list, const Text& text, uint32_t index) {
   if (index >= list->lineCount) return;
   LineNode* old = NodeAt(list, index);
-  Touch(list);
   if (old->length == text.size()) {
-    if (text.size()) std::memcpy(Bytes(old), text.data(), text.size());
+    if (text.size()) std::memcpy(LineBytes(old), text.data(), text.size());
+    old->kind = kUnclassified;
     return;
   }
-  LineNode* node = NewNode(text);
+  LineNode* node = NewLineNode(text.data(), text.size());
   node->previous = old->previous;
   node->next = old->next;
   if (node->previous) node->previous->next = node; else list->head = node;
   if (node->next) node->next->previous = node; else list->tail = node;
-  FreeNode(old);
+  FreeLineNode(old);
   list->cursor = node;
 }
 
@@ -223,9 +154,8 @@ void Delete(LineList* list, uint32_t index) {
     list->cursor = node->previous;
     list->cursorIndex = static_cast<uint16_t>(index ? index - 1 : 0);
   }
-  FreeNode(node);
+  FreeLineNode(node);
   --list->lineCount;
-  Touch(list);
 }
 
 void Clear(LineList* list) {
@@ -236,8 +166,10 @@ void Clear(LineList* list) {
 void CopyFrom(LineList* destination, LineList* source) {
   if (destination == source) return;
   Clear(destination);
-  for (LineNode* node = source->head; node; node = node->next)
-    AddBytes(destination, Bytes(node), node->length);
+  for (LineNode* node = source->head; node; node = node->next) {
+    AddBytes(destination, LineBytes(node), node->length);
+    destination->tail->kind = node->kind;
+  }
 }
 
 void TakeFrom(LineList* destination, LineList* source) {
@@ -246,14 +178,21 @@ void TakeFrom(LineList* destination, LineList* source) {
   destination->head = source->head;
   destination->tail = source->tail;
   destination->lineCount = source->lineCount;
-  Touch(destination);
   MakeEmpty(source);
 }
+
+void MoveFirstLine(LineList* from, LineList* to) {
+  if (to->lineCount >= LineList::kMaxLines) LineLimitStop();
+  Append(to, UnlinkFirst(from));
+}
+
+void DropFirstLine(LineList* list) { FreeLineNode(UnlinkFirst(list)); }
 
 bool Equals(LineList* a, LineList* b) {
   if (a->lineCount != b->lineCount) return false;
   for (LineNode *x = a->head, *y = b->head; x; x = x->next, y = y->next) {
-    if (x->length != y->length || std::memcmp(Bytes(x), Bytes(y), x->length) != 0) return false;
+    if (x->length != y->length || std::memcmp(LineBytes(x), LineBytes(y), x->length) != 0)
+      return false;
   }
   return true;
 }
@@ -261,8 +200,11 @@ bool Equals(LineList* a, LineList* b) {
 void LoadFromFile(LineList* list, std::string_view file_name) {
   DosFile file;
   DosOpenRead(file_name, &file);
-  char line[Text::kMax];
-  while (!TextEnded(&file)) AddBytes(list, line, ReadTextLineInto(&file, line));
+  while (!TextEnded(&file)) {  // each line is read straight into its node
+    size_t length = ReadTextLineInto(&file, LineRoom());
+    if (list->lineCount >= LineList::kMaxLines) LineLimitStop();
+    Append(list, NewLineNodeInRoom(length));
+  }
   DosClose(&file);
 }
 
@@ -270,9 +212,19 @@ void SaveToFile(LineList* list, std::string_view file_name) {
   if (list->lineCount == 0) return;
   DosFile file;
   DosCreate(file_name, &file);
+  // Lines are gathered with their CR LF and handed over in large pieces.
+  char pending[1 << 15];
+  size_t used = 0;
   for (LineNode* node = list->head; node; node = node->next) {
-    DosWrite(&file, Bytes(node), node->length);
-    DosWrite(&file, "\r\n", 2);  // every line ends with CR LF
+    if (used + Text::kMax + 2 > sizeof pending) {
+      DosWrite(&file, pending, used);
+      used = 0;
+    }
+    CopyBytes(pending + used, LineBytes(node), node->length);
+    used += node->length;
+    pending[used++] = '\r';
+    pending[used++] = '\n';
   }
+  DosWrite(&file, pending, used);
   DosClose(&file);
 }

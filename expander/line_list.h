@@ -7,29 +7,10 @@
 #include <string_view>
 
 #include "common/text.h"
+#include "expander/expander_state.h"
 
-// One line; its bytes follow the node in the same allocation, so a line costs its length.
-struct LineNode {
-  LineNode* next;
-  LineNode* previous;
-  uint8_t length;
-};
-
-// At most 65535 lines: the count and the indexes are 16-bit.
-struct LineList {
-  static constexpr uint32_t kMaxLines = 65535;
-
-  LineNode* head;
-  LineNode* tail;
-  uint16_t lineCount;
-  Text name;  // free attribute of the owner; no operation reads or changes it
-
-  // Where the last indexed walk ended, so that a walk in index order is constant per step.
-  LineNode* cursor;
-  uint16_t cursorIndex;
-  // Stamp of the lines' latest change, unique over all lists of the run (see Version).
-  uint64_t version;
-};
+// The out-of-memory stop of a list that would hold line 65536 (run-time error 203).
+[[noreturn]] void LineLimitStop();
 
 // Makes the list empty without freeing (a fresh list); name is not changed.
 void Init(LineList* list);
@@ -38,6 +19,8 @@ void Done(LineList* list);
 uint16_t Count(const LineList* list);
 // Appends a copy of text. Line 65536 is the out-of-memory stop (run-time error 203).
 void Add(LineList* list, const Text& text);
+// As Add, for a line given as bytes. REQUIRES: length <= 255.
+void AddBytes(LineList* list, const char* bytes, size_t length);
 // A copy of the line at index; empty text when the index is not valid.
 Text Get(LineList* list, uint32_t index);
 // True when the line at index is a valid index and equals text byte for byte; compares
@@ -56,9 +39,11 @@ void CopyFrom(LineList* destination, LineList* source);
 // Clears destination and moves every line of source into it, leaving source empty;
 // what CopyFrom then Clear of the source would leave, without copying a line.
 void TakeFrom(LineList* destination, LineList* source);
-// A stamp that every change of the lines renews and that no other state of any list
-// shares: equal stamps mean the same list with the same lines.
-uint64_t Version(const LineList* list);
+// Moves the first line of from behind the last of to, without copying it.
+// REQUIRES: from is not empty, and to is not from.
+void MoveFirstLine(LineList* from, LineList* to);
+// Removes the first line. REQUIRES: the list is not empty.
+void DropFirstLine(LineList* list);
 // Same count and the same lines byte for byte; names are not compared.
 bool Equals(LineList* a, LineList* b);
 // Appends every line of the named text file; a failure is the run-time error stop.

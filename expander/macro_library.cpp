@@ -1,132 +1,211 @@
 // Macro library lookup: the definition of Object.Method in "Object.mac", beside the source
 // first and beside the program only when that file cannot be opened.
 //
-// Each library is read once per run and kept with an index of its headers, so a macro used
-// on many lines costs one hash lookup, not a scan of its file; a library that cannot be
-// opened is probed once. The index gives exactly what a scan from the top would: the first
-// line whose name part matches is the header (wherever it stands, inside an earlier body
-// too), and its body runs to the first end line after it.
+// Each library is read once per run into its own storage: its lines as length and bytes,
+// the first line of each name part in a hash table, the end lines in order. A lookup then
+// gives exactly what a scan from the top would: the first line whose name part matches is
+// the header (wherever it stands, inside an earlier body too), and its body runs to the
+// first end line after it. Storage and index together cost little more than the file.
 #include "expander/macro_library.h"
 
-#include <string>
-#include <unordered_map>
-#include <vector>
+#include <algorithm>
+#include <cstring>
+#include <string_view>
 
 #include "common/command_line.h"
 #include "common/dos_file.h"
 #include "common/text_file.h"
-#include "expander/expander_state.h"
 
 namespace {
 
-constexpr uint32_t kNoLine = 0xFFFFFFFFu;
+constexpr uint32_t kChunkShift = 20;  // an offset is chunk << 20 | place in the chunk
+constexpr uint32_t kPlaceMask = (1u << kChunkShift) - 1;
+constexpr uint32_t kFirstChunkSize = 1u << 14;
+constexpr uint32_t kLineRoom = 1 + Text::kMax;  // a length byte and the bytes
 
-// Where the scan for one name part ends: its first header line and the end line after it.
-struct Definition {
-  uint32_t header;
-  uint32_t end;  // kNoLine when the file ends first: the definition is not complete
-};
+const unsigned char* LineAt(const MacroLibrary& library, uint32_t offset) {
+  return reinterpret_cast<const unsigned char*>(library.chunks[offset >> kChunkShift].get()) +
+         (offset & kPlaceMask);
+}
 
-struct Library {
-  bool probed = false;  // FindMacro has asked whether the file can be opened
-  bool exists = false;
-  bool loaded = false;
-  std::string bytes;            // every line's bytes, one after another
-  std::vector<uint32_t> start;  // where line i begins in bytes; one more entry at the end
-  std::unordered_map<std::string, Definition> definitions;  // by name part, first wins
+ByteView LineView(const MacroLibrary& library, uint32_t offset) {
+  const unsigned char* line = LineAt(library, offset);
+  return ByteView{reinterpret_cast<const char*>(line + 1), line[0]};
+}
 
-  uint32_t Count() const { return static_cast<uint32_t>(start.size()) - 1; }
-  Text Line(uint32_t i) const { return Text(bytes.data() + start[i], start[i + 1] - start[i]); }
-};
-
-std::unordered_map<std::string, Library> libraries;  // by path as built
-
-bool IsEndLine(const Text& line) { return line.size() == 1 && line[0] == '.'; }
-
-void IndexDefinitions(Library* library) {
-  uint32_t count = library->Count();
-  // The first end line after each line, found from the back so indexing stays linear.
-  std::vector<uint32_t> end_after(count, kNoLine);
-  uint32_t next_end = kNoLine;
-  for (uint32_t i = count; i > 0; --i) {
-    end_after[i - 1] = next_end;
-    if (IsEndLine(library->Line(i - 1))) next_end = i - 1;
+// The offset of the line after the one at offset; false after the last line.
+bool NextLine(const MacroLibrary& library, uint32_t offset, uint32_t* next) {
+  uint32_t chunk = offset >> kChunkShift;
+  uint32_t place = (offset & kPlaceMask) + 1 + LineAt(library, offset)[0];
+  if (place < library.chunkUsed[chunk]) {
+    *next = chunk << kChunkShift | place;
+    return true;
   }
-  for (uint32_t i = 0; i < count; ++i) {
-    std::string name(HeaderName(library->Line(i)).view());
-    library->definitions.try_emplace(name, Definition{i, end_after[i]});
+  if (chunk + 1 >= library.chunks.size()) return false;
+  *next = (chunk + 1) << kChunkShift;
+  return true;
+}
+
+size_t NameLength(ByteView line) {
+  const void* paren = std::memchr(line.bytes, '(', line.length);
+  return paren ? static_cast<size_t>(static_cast<const char*>(paren) - line.bytes) : line.length;
+}
+
+uint32_t HashName(const char* bytes, size_t n) {
+  uint32_t hash = 2166136261u;
+  for (size_t i = 0; i < n; ++i) hash = (hash ^ static_cast<unsigned char>(bytes[i])) * 16777619u;
+  return hash;
+}
+
+// The slot of the name part: the one holding its first line, or the empty one where it
+// belongs.
+uint32_t& HeaderSlot(MacroLibrary* library, const char* name, size_t n) {
+  uint32_t mask = static_cast<uint32_t>(library->headerSlots.size()) - 1;
+  for (uint32_t at = HashName(name, n) & mask;; at = (at + 1) & mask) {
+    uint32_t& slot = library->headerSlots[at];
+    if (slot == 0) return slot;
+    ByteView line = LineView(*library, slot - 1);
+    if (NameLength(line) == n && std::memcmp(line.bytes, name, n) == 0) return slot;
   }
+}
+
+void GrowHeaderTable(MacroLibrary* library) {
+  std::vector<uint32_t> old;
+  old.swap(library->headerSlots);
+  library->headerSlots.assign(old.empty() ? 64 : old.size() * 2, 0);
+  for (uint32_t slot : old) {
+    if (slot == 0) continue;
+    ByteView line = LineView(*library, slot - 1);
+    HeaderSlot(library, line.bytes, NameLength(line)) = slot;
+  }
+}
+
+void IndexLine(MacroLibrary* library, uint32_t offset) {
+  ByteView line = LineView(*library, offset);
+  if (line.length == 1 && line.bytes[0] == '.') library->endLines.push_back(offset);
+  // At most three quarters full: short probes, and the table stays small beside the lines.
+  if ((library->headerCount + 1) * 4 > library->headerSlots.size() * 3) GrowHeaderTable(library);
+  uint32_t& slot = HeaderSlot(library, line.bytes, NameLength(line));
+  if (slot != 0) return;  // an earlier line has this name part: the first one wins
+  slot = offset + 1;
+  ++library->headerCount;
+}
+
+// Chunk k holds 16 KiB << k, at most 1 MiB: a small library takes little memory.
+uint32_t ChunkSize(size_t k) {
+  return k >= kChunkShift - 14 ? 1u << kChunkShift : kFirstChunkSize << k;
+}
+
+// Room for one more line, in a new chunk when the last one is full.
+char* LineRoom(MacroLibrary* library, uint32_t* offset) {
+  size_t n = library->chunks.size();
+  if (n == 0 || library->chunkUsed[n - 1] + kLineRoom > ChunkSize(n - 1)) {
+    library->chunks.emplace_back(new char[ChunkSize(n)]);
+    library->chunkUsed.push_back(0);
+    ++n;
+  }
+  *offset = static_cast<uint32_t>(n - 1) << kChunkShift | library->chunkUsed[n - 1];
+  return library->chunks[n - 1].get() + library->chunkUsed[n - 1];
 }
 
 // Reads the file line by line as the scan would, once; open, read and close failures stop
 // the run.
-void LoadLibrary(std::string_view path, Library* library) {
+void LoadLibrary(std::string_view path, MacroLibrary* library) {
   if (library->loaded) return;
   DosFile file;
   DosOpenRead(path, &file);
-  library->start.assign(1, 0);
   while (!TextEnded(&file)) {
-    Text line = ReadTextLine(&file);
-    library->bytes.append(line.data(), line.size());
-    library->start.push_back(static_cast<uint32_t>(library->bytes.size()));
+    uint32_t offset = 0;
+    char* room = LineRoom(library, &offset);
+    size_t length = ReadTextLineInto(&file, room + 1);
+    room[0] = static_cast<char>(length);
+    library->chunkUsed.back() += static_cast<uint32_t>(1 + length);
+    library->lastLine = offset;
+    ++library->lineCount;
+    IndexLine(library, offset);
   }
   DosClose(&file);
-  IndexDefinitions(library);
   library->loaded = true;
 }
 
-Library* LoadedLibrary(std::string_view path) {
-  Library* library = &libraries[std::string(path)];
+MacroLibrary* LibraryAt(std::string_view path) {
+  auto it = macroLibraries.byPath.find(path);
+  if (it == macroLibraries.byPath.end()) it = macroLibraries.byPath.try_emplace(std::string(path)).first;
+  return &it->second;
+}
+
+MacroLibrary* LoadedLibrary(std::string_view path) {
+  MacroLibrary* library = LibraryAt(path);
   LoadLibrary(path, library);
   return library;
 }
 
-// The definition scan, answered from the library's index.
-bool ReadDefinitionFrom(const Library* library, const Text& name, LineList* body) {
-  auto it = library->definitions.find(std::string(name.view()));
-  if (it == library->definitions.end()) {
+// The definition scan, answered from the library's index. header is set to the line the
+// scan would leave in the list's name field.
+bool DefinitionIn(const MacroLibrary& library, std::string_view name, FoundDefinition* found) {
+  found->body.clear();
+  found->header = ByteView{"", 0};
+  uint32_t header = 0;
+  bool named = false;
+  if (!library.headerSlots.empty()) {
+    uint32_t slot = HeaderSlot(const_cast<MacroLibrary*>(&library), name.data(), name.size());
+    named = slot != 0;
+    header = slot - 1;
+  }
+  if (!named) {
     // The scan read the whole file, leaving its last line in the name field.
-    if (library->Count() > 0) body->name = library->Line(library->Count() - 1);
+    if (library.lineCount > 0) found->header = LineView(library, library.lastLine);
     return false;
   }
-  const Definition& definition = it->second;
-  body->name = library->Line(definition.header);
-  if (definition.end == kNoLine) return false;  // its lines are discarded with the body
-  for (uint32_t i = definition.header + 1; i < definition.end; ++i) Add(body, library->Line(i));
+  found->header = LineView(library, header);
+  auto end = std::upper_bound(library.endLines.begin(), library.endLines.end(), header);
+  if (end == library.endLines.end()) return false;  // the file ends first
+  uint32_t offset = header;
+  while (NextLine(library, offset, &offset) && offset != *end)
+    found->body.push_back(LineView(library, offset));
   return true;
 }
 
-// The library decides alone when it can be opened; then true when it defines methodName.
-bool LookUpIn(const std::string& path, bool* decided) {
-  Library* library = &libraries[path];
-  if (!library->probed) {
-    library->exists = FileExists(path);
-    library->probed = true;
-  }
-  *decided = library->exists;
-  if (!library->exists) return false;
-  Init(&state.macroBody);
-  LoadLibrary(path, library);
-  if (ReadDefinitionFrom(library, state.methodName, &state.macroBody)) return true;
-  Done(&state.macroBody);
-  return false;
+// Built whole: a path that passes a DOS name's length is absent, never another file.
+std::string LibraryPath(uint16_t argument, const Text& object) {
+  std::string path = ArgumentDirectory(argument);
+  path.append(object.view()).append(".mac");
+  return path;
 }
 
-// Built whole: a path that passes a DOS name's length is absent, never another file.
-std::string LibraryPath(uint16_t argument) {
-  std::string path = ArgumentDirectory(argument);
-  path.append(state.objectName.view()).append(".mac");
-  return path;
+// The library that decides for object: beside the source when that can be opened, else
+// beside the program when that can; none otherwise. Each path is probed once per run.
+MacroLibrary* DecidingLibrary(const Text& object) {
+  for (uint16_t argument : {uint16_t{1}, uint16_t{0}}) {
+    std::string path = LibraryPath(argument, object);
+    MacroLibrary* library = LibraryAt(path);
+    if (!library->probed) {
+      library->exists = FileExists(path);
+      library->probed = true;
+    }
+    if (library->exists) {
+      LoadLibrary(path, library);
+      return library;
+    }
+  }
+  return nullptr;
 }
 
 }  // namespace
 
+bool LookUpDefinition(const Text& object, const Text& method, FoundDefinition* found) {
+  MacroLibrary* library = DecidingLibrary(object);
+  if (!library) return false;
+  return DefinitionIn(*library, method.view(), found);
+}
+
 bool FindMacro() {
-  bool decided = false;
-  bool found = LookUpIn(LibraryPath(1), &decided);
-  if (decided) return found;
-  found = LookUpIn(LibraryPath(0), &decided);
-  return found;
+  FoundDefinition found;
+  if (!LookUpDefinition(state.objectName, state.methodName, &found)) return false;
+  Init(&state.macroBody);
+  state.macroBody.name.Assign(found.header.bytes, found.header.length);
+  for (ByteView line : found.body) AddBytes(&state.macroBody, line.bytes, line.length);
+  return true;
 }
 
 bool FileExists(std::string_view path) { return DosCanOpenRead(path); }
@@ -144,7 +223,15 @@ Text HeaderName(const Text& line) {
 }
 
 bool ReadMacroDefinition(std::string_view path, const Text& name, LineList* body) {
-  return ReadDefinitionFrom(LoadedLibrary(path), name, body);
+  FoundDefinition found;
+  bool complete = DefinitionIn(*LoadedLibrary(path), name.view(), &found);
+  body->name.Assign(found.header.bytes, found.header.length);
+  if (complete)
+    for (ByteView line : found.body) AddBytes(body, line.bytes, line.length);
+  return complete;
 }
 
-void ForgetMacroLibraries() { libraries.clear(); }
+void ForgetMacroLibraries() {
+  macroLibraries.byCall.clear();  // prepared definitions point into the libraries
+  macroLibraries.byPath.clear();
+}

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "common/text.h"
+#include "expander/expander_state.h"
 #include "expander/line_list.h"
 
 // Reads state.objectName and state.methodName; on true state.macroBody holds the
@@ -23,8 +24,19 @@ Text HeaderName(const Text& line);
 // body->name to the header line. True when a complete definition was read.
 bool ReadMacroDefinition(std::string_view path, const Text& name, LineList* body);
 
-// Libraries are read once per run and kept; this forgets them and every probe, so the
-// next lookup reads the files again (tests that rewrite a library).
+// A definition found in a library: views of its header line and of its body lines, which
+// live as long as the library (until ForgetMacroLibraries).
+struct FoundDefinition {
+  ByteView header;
+  std::vector<ByteView> body;
+};
+// The lookup of FindMacro for object and method, with the same probes of the same files,
+// filling found instead of macroBody. Each library file is probed and read at most once
+// per run. REQUIRES: the command line stays as it is until ForgetMacroLibraries.
+bool LookUpDefinition(const Text& object, const Text& method, FoundDefinition* found);
+
+// Forgets every library, probe and resolved call, so the next lookup reads the files
+// again (tests that rewrite a library or change the command line).
 void ForgetMacroLibraries();
 
 #endif  // EXPANDER_MACRO_LIBRARY_H_

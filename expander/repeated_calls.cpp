@@ -11,12 +11,12 @@
 #include "expander/repeated_calls.h"
 
 #include <cstdint>
-#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
-#include "expander/driver.h"
+#include "expander/call_syntax.h"
+#include "expander/line_storage.h"
 
 namespace {
 
@@ -25,16 +25,17 @@ constexpr std::string_view kTraceFile = "temp.txt";
 // The names in list order; for each, the index where its name first appears; for each
 // first appearance, how often the name appears in all.
 struct NameTable {
-  std::vector<std::string> names;
+  std::vector<std::string_view> names;  // views of the list's lines
   std::vector<uint32_t> first;
   std::vector<uint32_t> copies;  // indexed by a first appearance
 };
 
 void FillTable(LineList* list, NameTable* table) {
   uint32_t n = Count(list);
-  table->names.reserve(n);  // no reallocation: the map below holds views into the names
-  for (uint32_t i = 0; i < n; ++i) table->names.push_back(Get(list, i).str());
-  std::unordered_map<std::string_view, uint32_t> first_index;
+  table->names.reserve(n);
+  for (LineNode* node = list->head; node; node = node->next)
+    table->names.emplace_back(LineBytes(node), node->length);
+  std::unordered_map<std::string_view, uint32_t, ViewHash> first_index;  // call names are short
   first_index.reserve(n);
   table->first.resize(n);
   table->copies.assign(n, 0);
@@ -53,12 +54,18 @@ std::vector<uint32_t> Unexamined(const NameTable& table, uint32_t from) {
   return rest;
 }
 
+void AddName(LineList* list, std::string_view name) { AddBytes(list, name.data(), name.size()); }
+
 }  // namespace
 
 void ListRepeatedCalls(LineList* source, LineList* result) {
   CollectCalls(source, result);
+  ThinOutRepeatedCalls(result, result);
+}
+
+void ThinOutRepeatedCalls(LineList* names, LineList* result) {
   NameTable table;
-  FillTable(result, &table);
+  FillTable(names, &table);
   uint32_t n = static_cast<uint32_t>(table.names.size());
 
   // `waiting` counts the names at and behind the examined position.
@@ -83,9 +90,9 @@ void ListRepeatedCalls(LineList* source, LineList* result) {
     // last (its later copies already gone) and the names not yet examined.
     LineList trace;
     Init(&trace);
-    for (size_t k = 0; k < kept_before_last; ++k) Add(&trace, Text(table.names[kept[k]]));
-    Add(&trace, Text(table.names[last]));
-    for (uint32_t i : rest) Add(&trace, Text(table.names[i]));
+    for (size_t k = 0; k < kept_before_last; ++k) AddName(&trace, table.names[kept[k]]);
+    AddName(&trace, table.names[last]);
+    for (uint32_t i : rest) AddName(&trace, table.names[i]);
     SaveToFile(&trace, kTraceFile);
     Done(&trace);
   } else {
@@ -93,8 +100,10 @@ void ListRepeatedCalls(LineList* source, LineList* result) {
   }
 
   // The listing ends with the kept names and the names not examined, less the one at
-  // the examined position.
-  Clear(result);
-  for (uint32_t k : kept) Add(result, Text(table.names[k]));
-  for (size_t k = 1; k < rest.size(); ++k) Add(result, Text(table.names[rest[k]]));
+  // the examined position. (The table's names are the lines of result: built aside.)
+  LineList listing;
+  Init(&listing);
+  for (uint32_t k : kept) AddName(&listing, table.names[k]);
+  for (size_t k = 1; k < rest.size(); ++k) AddName(&listing, table.names[rest[k]]);
+  TakeFrom(result, &listing);
 }

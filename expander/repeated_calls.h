@@ -7,5 +7,8 @@
 
 // Fills result from the calls of source and leaves temp.txt as the listing leaves it.
 void ListRepeatedCalls(LineList* source, LineList* result);
+// The listing of call names already collected: result becomes what ListRepeatedCalls
+// leaves of them. names is not changed, unless it is result itself.
+void ThinOutRepeatedCalls(LineList* names, LineList* result);
 
 #endif  // EXPANDER_REPEATED_CALLS_H_

@@ -158,14 +158,15 @@ def print_targets(rows):
     print()
     results = []
     for name, t, mem in rows:
-        results.append(("%s: brismond <= 0.5 x m4" % name, t["brismond"] <= 0.5 * t["m4"]))
-        results.append(("%s: brismond <= 0.5 x nasm -E" % name,
-                        t["brismond"] <= 0.5 * t["nasm"]))
+        if name in ("calls", "nested"):
+            results.append(("%s: brismond <= 0.15 x m4" % name, t["brismond"] <= 0.15 * t["m4"]))
+            results.append(("%s: brismond <= 0.15 x nasm -E" % name,
+                            t["brismond"] <= 0.15 * t["nasm"]))
         if name == "plain":
-            results.append(("plain: brismond <= 2 x cp", t["brismond"] <= 2 * t["cp"]))
+            results.append(("plain: brismond <= 1.0 x cp", t["brismond"] <= 1.0 * t["cp"]))
         if name == "calls":
-            results.append(("calls: brismond peak memory < 12 MiB",
-                            mem["brismond"] < 12 * 1024))
+            results.append(("calls: brismond peak memory <= 6 MiB",
+                            mem["brismond"] <= 6 * 1024))
     for what, met in results:
         print("  %-42s %s" % (what, "met" if met else "MISSED"))
 

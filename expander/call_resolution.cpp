@@ -1,0 +1,61 @@
+// Call resolution: each call name ("object.method") is looked up and prepared once per run.
+//
+// Why: the rules make a definition the same for every call of a name within a run (each
+// library is read once), so the lookup, the split of the header's defaults and the cut of
+// the body into pieces are done at the first call and every later call only binds and
+// copies: 2 587 instructions per call instead of 6 985 on the peer benchmark's calls
+// workload (callgrind; bench/measurements.md).
+#include "expander/call_resolution.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "expander/body_pieces.h"
+#include "expander/call_binding.h"
+#include "expander/macro_library.h"
+
+namespace {
+
+std::unique_ptr<PreparedDefinition> Prepare(const FoundDefinition& found) {
+  auto prepared = std::make_unique<PreparedDefinition>();
+  prepared->header = found.header;
+  char arguments[Text::kMax];
+  size_t n = CallArgumentsInto(found.header.bytes, found.header.length, arguments);
+  prepared->headerArguments.assign(arguments, n);
+  SplitArgumentViews(prepared->headerArguments, &prepared->defaults);
+  prepared->lines.reserve(found.body.size());
+  for (ByteView line : found.body) {
+    uint32_t first = static_cast<uint32_t>(prepared->pieces.size());
+    CutBodyLine(line.bytes, line.length, &prepared->pieces);
+    bool literal_dot = false;
+    for (size_t k = first; k < prepared->pieces.size(); ++k) {
+      const BodyPiece& piece = prepared->pieces[k];
+      if (piece.slot == BodyPiece::kLiteral && std::memchr(line.bytes + piece.start, '.', piece.length))
+        literal_dot = true;
+    }
+    prepared->lines.push_back(BodyLine{
+        line, first, static_cast<uint32_t>(prepared->pieces.size()) - first, literal_dot});
+  }
+  return prepared;
+}
+
+}  // namespace
+
+const PreparedDefinition* ResolveCall(std::string_view name, const Text& object,
+                                      const Text& method) {
+  auto it = macroLibraries.byCall.find(name);
+  if (it != macroLibraries.byCall.end()) return it->second.get();
+  FoundDefinition found;
+  std::unique_ptr<PreparedDefinition> prepared;
+  if (LookUpDefinition(object, method, &found)) prepared = Prepare(found);
+  return macroLibraries.byCall.emplace(std::string(name), std::move(prepared)).first->second.get();
+}
+
+const PreparedDefinition* ResolveCall(const Text& object, const Text& method) {
+  // The object part holds no ".", so "object.method" names one pair only.
+  char name[2 * Text::kMax + 1];
+  std::memcpy(name, object.data(), object.size());
+  name[object.size()] = '.';
+  std::memcpy(name + object.size() + 1, method.data(), method.size());
+  return ResolveCall(std::string_view(name, object.size() + 1 + method.size()), object, method);
+}
