@@ -299,8 +299,7 @@ void DosCreate(std::string_view name, DosFile* file) {
   AllocateBuffer(file);
 }
 
-bool DosFill(DosFile* file) {
-  if (file->begin < file->end) return true;
+bool DosRefill(DosFile* file) {
   if (file->at_eof) return false;
   CheckBreak();  // a break that came before a blocking read is not missed
   size_t got = 0;

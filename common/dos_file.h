@@ -55,8 +55,11 @@ void DosCreate(std::string_view name, DosFile* file);
 
 // Reads up to n bytes; returns how many were read, 0 only at the end of the file.
 size_t DosRead(DosFile* file, void* buffer, size_t n);
-// Refills the read buffer when it is used up; false at the end of the file.
-bool DosFill(DosFile* file);
+// Refills the read buffer; false at the end of the file. REQUIRES: the buffer is used up.
+bool DosRefill(DosFile* file);
+// Refills the read buffer when it is used up; false at the end of the file. The text
+// reader asks this a few times per line, so the common answer costs no call.
+inline bool DosFill(DosFile* file) { return file->begin < file->end || DosRefill(file); }
 // Writes n bytes (buffered); a failure is the run-time error stop (101 for a short write).
 void DosWrite(DosFile* file, const void* data, size_t n);
 // Writes out pending bytes and closes the handle; a product then replaces its name (a
