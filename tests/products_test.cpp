@@ -196,6 +196,33 @@ TEST_F(ProductsTest, DirectoriesThatRefuseNewFilesGetTheProductInPlace) {
   }
 }
 
+// An existing product that cannot be opened for writing fails with 5 at the create, as on
+// DOS, though a new file beside it could be made: it is neither replaced nor touched.
+TEST_F(ProductsTest, AProductThatCannotBeWrittenIsAccessDenied) {
+  int user = getuid() == 0 ? 65534 : -1;
+  chmod(dir_.c_str(), 0777);
+  for (const Kind& k : Kinds()) {
+    SCOPED_TRACE(k.label);
+    WriteInputs();
+    std::vector<std::string> products = k.others;
+    products.push_back(k.product);
+    for (const std::string& p : products) {
+      std::filesystem::remove(Path(p));
+      Write(p, "old");
+      chmod(Path(p).c_str(), p == k.product ? 0444 : 0666);
+    }
+    ChildSetup setup;
+    setup.uid = user;
+    RunResult r = Run(k.program, k.args, "", setup);
+    EXPECT_EQ(r.exit_code, 5) << r.out;
+    EXPECT_EQ(Read(k.product), "old");
+    std::vector<std::string> known = InputNames();
+    known.insert(known.end(), products.begin(), products.end());
+    EXPECT_EQ(Strays(dir_, known), std::vector<std::string>());
+    for (const std::string& p : products) std::filesystem::remove(Path(p));
+  }
+}
+
 TEST_F(ProductsTest, WithStandardOutputClosedNothingLandsInAProduct) {
   WriteInputs();
   ChildSetup closed;
