@@ -29,6 +29,7 @@ struct CommonState {
   // Command line: argument 0 (the program's path), the arguments and the options, whole.
   std::vector<std::string> arguments;
   std::vector<std::string> optionWords;  // the words that begin with "--"
+  std::string depfileName;               // the FILE of the last --depfile=FILE
 
   // Console: standard output.
   bool consoleOnTerminal;  // standard output is a terminal

@@ -3,6 +3,7 @@
 #include "common/options.h"
 
 #include "common/command_line.h"
+#include "common/common_state.h"
 #include "common/dos_file.h"
 #include "common/os.h"
 
@@ -13,8 +14,6 @@
 namespace {
 
 constexpr std::string_view kDepfilePrefix = "--depfile=";
-
-std::string depfileName;
 
 std::string UsageLine(const ProgramAbout& about) {
   return std::string("Usage: ") + about.name + " " + about.usage + "\n";
@@ -63,7 +62,7 @@ std::string WrongOptionText(const ProgramAbout& about, std::string_view complain
 }
 
 bool HandleOptions(const ProgramAbout& about, int* exit_code) {
-  depfileName.clear();
+  common.depfileName.clear();
   for (const std::string& word : OptionWords()) {
     if (word == "--help") {
       WriteToStandardOutput(HelpText(about));
@@ -78,7 +77,7 @@ bool HandleOptions(const ProgramAbout& about, int* exit_code) {
     std::string complaint = "unknown option '" + word + "'";
     if (about.takesDepfile && word.compare(0, kDepfilePrefix.size(), kDepfilePrefix) == 0) {
       if (word.size() > kDepfilePrefix.size()) {
-        depfileName = word.substr(kDepfilePrefix.size());
+        common.depfileName = word.substr(kDepfilePrefix.size());
         continue;
       }
       complaint = "option '" + word + "' needs a file name";
@@ -92,4 +91,4 @@ bool HandleOptions(const ProgramAbout& about, int* exit_code) {
   return false;
 }
 
-const std::string& DepfileName() { return depfileName; }
+const std::string& DepfileName() { return common.depfileName; }

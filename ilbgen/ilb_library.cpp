@@ -29,8 +29,6 @@ const char kSpriteLimitMessage[] =
 
 namespace {
 
-unsigned char readBuffer[kSpriteDataSize];
-
 // A limit the program handles itself: its message, then exit code 1 with no library.
 [[noreturn]] void EndAtLimit(const char* message) {
   ConsoleLine(message);
@@ -76,10 +74,10 @@ void GatherSprites(std::string_view mask) {
 void AddSprite(std::string_view name) {
   DosFile file;
   DosOpenFound(name, &file);
-  size_t n = ReadBlock(&file, readBuffer, kSpriteDataSize);
+  size_t n = ReadBlock(&file, ilb.readBuffer, kSpriteDataSize);
   // The limit falls on the 16384th byte gathered, even the very last one.
   if (ilb.dataLength + n >= kSpriteDataSize) EndAtLimit(kDataLimitMessage);
-  std::memcpy(ilb.spriteData + ilb.dataLength, readBuffer, n);
+  std::memcpy(ilb.spriteData + ilb.dataLength, ilb.readBuffer, n);
   ilb.dataLength = static_cast<uint16_t>(ilb.dataLength + n);
   ilb.spriteSizes[ilb.spriteCount] = static_cast<uint16_t>(n);
   ++ilb.spriteCount;

@@ -20,6 +20,7 @@ struct IlbState {
   uint8_t spriteCount;                        // files gathered
   unsigned char libraryIndex[512];            // count byte and offset table, as written
   uint16_t indexLength;                       // 1 + 2 * spriteCount once built
+  unsigned char readBuffer[kSpriteDataSize];  // one sprite file as read, before it is taken
 };
 
 extern IlbState ilb;
