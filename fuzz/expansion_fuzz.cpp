@@ -11,7 +11,8 @@
 // then the platform layer's and the expander's state are reset from their records, and
 // what the abandoned frames had allocated is freed (the allocations of the run are
 // tracked). One input in four gets a break at a check the input's hash picks, raised as
-// the real SIGINT that the program's handler notes. A run is checked: its exit code among
+// the real SIGINT that the program's handler notes; the others get one once their work
+// passes a step budget (lines handled, not time). A run is checked: its exit code among
 // the defined ones, its console's last line, temp.txt against the step-by-step listing, its
 // .asm (written only on success, with no call left, the source itself when it had no
 // call), no file left behind, no descriptor left open, no more checks for a break than the
@@ -63,11 +64,12 @@ constexpr int kSanitizerDeath = 99;  // the forked run's exit code after a sanit
 constexpr unsigned kForkEvery = 100;   // besides the inputs with new coverage
 constexpr unsigned kBreakEvery = 4;    // inputs with a break at a chosen check
 constexpr unsigned kBreakChecks = 64;  // the break comes at one of the first checks
-// Every other run is given a break at this check, and any run once its text has grown
-// past kLineBudget lines: a long run (passes up to the pass bound over a growing text)
-// ends there as a break ends it, so the fuzzer leaves it behind. Steps, not time.
-constexpr long kCheckBudget = 40;
-constexpr uint32_t kLineBudget = 1024;
+// Every other run is given a break once its text has grown past kLineBudget lines, or
+// once the lines of its text summed over its checks (about the lines its passes handled)
+// pass kWorkBudget: a long run (passes up to the pass bound over a growing text) ends there
+// as a break ends it, so the fuzzer leaves it behind. Steps, not time.
+constexpr uint32_t kLineBudget = 2048;
+constexpr long kWorkBudget = 16384;
 // The step bound: a run of at most kMaxPasses passes over at most 65535 lines makes far
 // fewer checks for a break than this; more is a hang.
 constexpr long kMaxChecks = 1L << 26;
@@ -299,6 +301,7 @@ int endCode;
 long checks;       // checks for a break in this run
 long breakAtCheck;  // 0: no break
 long breakRaisedAt;  // the check at which the break came; 0: none
+long work;           // lines of the text summed over the checks so far
 
 [[noreturn]] void JumpBack(int code) {
   endCode = code;
@@ -312,7 +315,9 @@ void CountCheck() {
   Check(checks <= kMaxChecks, "more checks for a break than a bounded run makes: a hang");
   if (breakRaisedAt) return;
   uint32_t lines = state.sourceLines.lineCount + state.passOutput.lineCount;
-  if (checks == breakAtCheck || lines > kLineBudget) {
+  work += lines;
+  bool chosen = breakAtCheck ? checks == breakAtCheck : lines > kLineBudget || work > kWorkBudget;
+  if (chosen) {
     breakRaisedAt = checks;
     raise(SIGINT);
   }
@@ -362,6 +367,7 @@ Outcome RunInProcess(const std::vector<InputFile>& files) {
   Check(ftruncate(inProcessConsole, 0) == 0, "cannot empty the console file");
   Check(lseek(inProcessConsole, 0, SEEK_SET) == 0, "cannot rewind the console file");
   checks = 0;
+  work = 0;
   breakRaisedAt = 0;
   common.breakCheckHook = CountCheck;
   SetEndHandler(JumpBack);
@@ -470,6 +476,7 @@ Outcome RunForked(const std::vector<InputFile>& files) {
     __sanitizer_set_death_callback(SanitizerDeath);
     dup2(console, 1);
     checks = 0;
+    work = 0;
     breakRaisedAt = 0;
     common.breakCheckHook = CountCheck;
     OsExit(RunExpander());
@@ -606,8 +613,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<InputFile> files = SplitInput(Bytes(reinterpret_cast<const char*>(data), size));
   uint64_t hash = Hash(data, size);
-  breakAtCheck = hash % kBreakEvery == 0 ? 1 + static_cast<long>((hash >> 8) % kBreakChecks)
-                                         : kCheckBudget;
+  breakAtCheck = hash % kBreakEvery == 0 ? 1 + static_cast<long>((hash >> 8) % kBreakChecks) : 0;
   EnterWorkDirectory();
   PrepareDirectory(files);
   Bytes trace_before = ReadFile(kTraceName);
@@ -634,7 +640,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckOutcome(in_process, files, model_read, source, trace_before, broken);
 
   bool fresh = NewCoverage();
-  if (!getenv("NOFRESH") && (fresh && in_process.ended) || (hash >> 16) % kForkEvery == 0) {
+  if ((fresh && in_process.ended) || (hash >> 16) % kForkEvery == 0) {
     PrepareDirectory(files);
     Outcome forked = RunForked(files);
     CheckSame(in_process, forked);
