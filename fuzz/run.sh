@@ -14,11 +14,16 @@
 # minimised, each finding minimised into fuzz/regressions/<target>/ and one summary line
 # per target: inputs, inputs per second, coverage, findings. Log: build-fuzz/campaign/.
 #   fuzz/run.sh --campaign [--inputs N] [--workers W]   (default 10000000, the cores)
+#
+# Speed: each target alone on one worker for 30 seconds over a fresh copy of its seeds,
+# inputs up to 4096 bytes; prints its inputs per second.
+#   fuzz/run.sh --speed
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 targets=(line_fuzz expansion_fuzz reader_fuzz)
 campaign=0
+speed=0
 seconds=20
 workers=1
 inputs=10000000
@@ -27,12 +32,13 @@ positional=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --campaign) campaign=1 ;;
+    --speed) speed=1 ;;
     --inputs) inputs="$2"; shift ;;
     --inputs=*) inputs="${1#*=}" ;;
     --workers) workers="$2"; workers_given=1; shift ;;
     --workers=*) workers="${1#*=}"; workers_given=1 ;;
     --targets=*) IFS=, read -r -a targets <<<"${1#*=}" ;;
-    -h|--help) sed -n '2,16p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,20p' "$0"; exit 0 ;;
     *) positional+=("$1") ;;
   esac
   shift
@@ -62,6 +68,20 @@ cmake --build build-fuzz -j"$jobs" --target "${targets[@]}"
 # clock is only the last resort, far beyond any run's length.
 common_options=(-max_len=4096 -timeout=600 -rss_limit_mb=2048)
 dict_option() { [ -f "fuzz/$1.dict" ] && echo "-dict=fuzz/$1.dict" || true; }
+
+if [ "$speed" = 1 ]; then
+  for target in "${targets[@]}"; do
+    seeds=build-fuzz/speed/$target
+    rm -rf "$seeds"
+    mkdir -p "$seeds"
+    cp "fuzz/corpus/$target"/* "$seeds"/
+    "build-fuzz/bin/$target" -max_total_time=30 "${common_options[@]}" $(dict_option "$target") \
+      -print_final_stats=1 -artifact_prefix="$PWD/build-fuzz/speed/$target-" "$seeds" \
+      >"build-fuzz/speed/$target.log" 2>&1 || { tail -n 30 "build-fuzz/speed/$target.log" >&2; exit 1; }
+    echo "$target: $(grep -a average_exec_per_sec "build-fuzz/speed/$target.log" | awk '{print $2}') inputs/s on one worker"
+  done
+  exit 0
+fi
 
 if [ "$campaign" = 0 ]; then
   mkdir -p build-fuzz/artifacts
