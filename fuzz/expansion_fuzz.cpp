@@ -26,6 +26,7 @@
 #include <sanitizer/allocator_interface.h>
 #include <sanitizer/common_interface_defs.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -213,7 +214,10 @@ struct TrackedSlot {
   size_t size;
   unsigned generation;
 };
-constexpr size_t kTrackedSlots = 1u << 17;
+// A run may hold many live allocations (a resolved call per distinct call name, and local
+// labels make new names in every pass): the table is large, and its pages are taken from
+// the system only as they are touched.
+constexpr size_t kTrackedSlots = 1u << 22;
 constexpr size_t kMostTracked = kTrackedSlots / 2;
 TrackedSlot* tracked;  // kTrackedSlots of them
 uint32_t* trackedOrder;  // the slots of this generation in the order taken (kMostTracked)
@@ -225,7 +229,7 @@ bool trackingOverflowed;
 
 size_t SlotOf(const volatile void* p) {
   uint64_t h = reinterpret_cast<uintptr_t>(p) * 0x9E3779B97F4A7C15u;
-  return static_cast<size_t>(h >> 47) & (kTrackedSlots - 1);
+  return static_cast<size_t>(h >> 42) & (kTrackedSlots - 1);
 }
 
 void Insert(const volatile void* p, size_t size) {
@@ -250,10 +254,14 @@ void Compact() {
 
 void OnMalloc(const volatile void* p, size_t size) {
   if (!tracking || !p) return;
-  if (trackedUsed >= kMostTracked) Compact();
   if (trackedUsed >= kMostTracked) {
-    trackingOverflowed = true;
-    return;
+    Compact();
+    // Still crowded after compacting: compacting again soon would cost more than the run.
+    if (trackedUsed >= kMostTracked / 2) {
+      trackingOverflowed = true;
+      tracking = false;
+      return;
+    }
   }
   size_t i = SlotOf(p);
   while (tracked[i].generation == generation) i = (i + 1) & (kTrackedSlots - 1);
@@ -270,6 +278,12 @@ void OnFree(const volatile void* p) {
       return;
     }
   }
+}
+
+// Zero-filled memory from the system, its pages taken only as they are touched.
+void* ZeroPages(size_t size) {
+  void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return p == MAP_FAILED ? nullptr : p;
 }
 
 void StartTracking() {
@@ -598,9 +612,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   inProcessConsole = 1;
   signal(SIGPIPE, SIG_IGN);
   SaveSignals();
-  tracked = static_cast<TrackedSlot*>(std::calloc(kTrackedSlots, sizeof(TrackedSlot)));
-  trackedOrder = static_cast<uint32_t*>(std::calloc(kMostTracked, sizeof(uint32_t)));
-  compacted = static_cast<TrackedSlot*>(std::calloc(kMostTracked, sizeof(TrackedSlot)));
+  tracked = static_cast<TrackedSlot*>(ZeroPages(kTrackedSlots * sizeof(TrackedSlot)));
+  trackedOrder = static_cast<uint32_t*>(ZeroPages(kMostTracked * sizeof(uint32_t)));
+  compacted = static_cast<TrackedSlot*>(ZeroPages(kMostTracked * sizeof(TrackedSlot)));
   Check(tracked && trackedOrder && compacted, "no memory for the allocation table");
   Check(__sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree) != 0,
         "cannot install the allocation hooks");

@@ -13,7 +13,9 @@
 # that finds a fault is started again for the rest of its share), then the corpus
 # minimised, each finding minimised into fuzz/regressions/<target>/ and one summary line
 # per target: inputs, inputs per second, coverage, findings. Log: build-fuzz/campaign/.
-#   fuzz/run.sh --campaign [--inputs N] [--workers W]   (default 10000000, the cores)
+#   fuzz/run.sh --campaign [--inputs N] [--workers W] [--max-seconds S]
+#   (default 10000000 inputs, the cores; with S, the campaign of each target stops after S
+#   seconds however far it got, and its summary says how far)
 #
 # Speed: each target alone on one worker for 30 seconds over a fresh copy of its seeds,
 # inputs up to 4096 bytes; prints its inputs per second.
@@ -27,6 +29,7 @@ speed=0
 seconds=20
 workers=1
 inputs=10000000
+max_seconds=0
 workers_given=0
 positional=()
 while [ $# -gt 0 ]; do
@@ -35,6 +38,8 @@ while [ $# -gt 0 ]; do
     --speed) speed=1 ;;
     --inputs) inputs="$2"; shift ;;
     --inputs=*) inputs="${1#*=}" ;;
+    --max-seconds) max_seconds="$2"; shift ;;
+    --max-seconds=*) max_seconds="${1#*=}" ;;
     --workers) workers="$2"; workers_given=1; shift ;;
     --workers=*) workers="${1#*=}"; workers_given=1 ;;
     --targets=*) IFS=, read -r -a targets <<<"${1#*=}" ;;
@@ -65,8 +70,9 @@ cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=RelWithD
 cmake --build build-fuzz -j"$jobs" --target "${targets[@]}"
 
 # Options every run shares. A hang is caught by the targets' own step bounds; libFuzzer's
-# clock is only the last resort, far beyond any run's length.
-common_options=(-max_len=4096 -timeout=600 -rss_limit_mb=2048)
+# clock is only the last resort, far beyond any run's length. Fast inputs are mutated more
+# often than slow ones (a single pass may grow a text to 65535 lines).
+common_options=(-max_len=4096 -timeout=600 -rss_limit_mb=2048 -entropic_scale_per_exec_time=1)
 dict_option() { [ -f "fuzz/$1.dict" ] && echo "-dict=fuzz/$1.dict" || true; }
 
 if [ "$speed" = 1 ]; then
@@ -128,11 +134,16 @@ for target in "${targets[@]}"; do cp "build-fuzz/bin/$target" "$dir/bin/$target"
 # inputs it ran.
 worker() {
   local target=$1 index=$2 share=$3 corpus=$4 artifacts=$5
-  local left=$share ran=0 round=0 log got
+  local left=$share ran=0 round=0 log got limit=()
   while [ "$left" -gt 0 ]; do
+    if [ "$max_seconds" -gt 0 ]; then
+      local remaining=$((target_deadline - $(date +%s)))
+      [ "$remaining" -gt 0 ] || break
+      limit=(-max_total_time="$remaining")
+    fi
     log=$dir/logs/$target.$index.$round.log
-    "$dir/bin/$target" -runs="$left" "${common_options[@]}" $(dict_option "$target") \
-      -reload=1 -print_final_stats=1 -artifact_prefix="$artifacts/" \
+    "$dir/bin/$target" -runs="$left" "${limit[@]}" "${common_options[@]}" $(dict_option "$target") \
+      -reload=10 -print_final_stats=1 -artifact_prefix="$artifacts/" \
       -seed=$((1000 * index + round + 1)) \
       "$corpus" "fuzz/corpus/$target" >"$log" 2>&1 || true
     got=$(grep -aoE '^#[0-9]+' "$log" | tail -n 1 | tr -d '#')
@@ -155,6 +166,7 @@ for target in "${targets[@]}"; do
   share=$(( (inputs + workers - 1) / workers ))
   echo "campaign: $target, $inputs inputs on $workers workers"
   start=$(date +%s)
+  target_deadline=$((start + max_seconds))
   pids=()
   for ((i = 0; i < workers; i++)); do
     worker "$target" "$i" "$share" "$corpus" "$artifacts" >"$dir/logs/$target.$i.ran" &
