@@ -205,6 +205,27 @@ void PrepareDirectory(const std::vector<InputFile>& files) {
   for (const InputFile& file : files) WriteFile(file.name, file.bytes);
 }
 
+char Folded(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
+bool SameIgnoringCase(const Bytes& a, const Bytes& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (Folded(a[i]) != Folded(b[i])) return false;
+  return true;
+}
+
+// The file a product named name goes to, as a DOS name finds it: the input file of that
+// name, else the one input file whose name matches it without regard to case, else name.
+Bytes ProductPath(const char* name, const std::vector<InputFile>& files) {
+  const Bytes* found = nullptr;
+  int matches = 0;
+  for (const InputFile& file : files) {
+    if (file.name == name) return name;
+    if (SameIgnoringCase(file.name, name) && ++matches == 1) found = &file.name;
+  }
+  return matches == 1 ? *found : Bytes(name);
+}
+
 // ---- Allocations of a run, so that an end in-process frees what the frames it left held ----
 
 // Open addressing over the live allocations made while tracking is on; a slot belongs to
@@ -367,8 +388,9 @@ std::vector<Bytes> Strays(const std::vector<InputFile>& files) {
   std::vector<Bytes> strays;
   present = FilesIn(".");
   for (const Bytes& name : FilesIn(kExeDir)) present.push_back(name);
+  Bytes output = ProductPath(kOutputName, files), trace = ProductPath(kTraceName, files);
   for (const Bytes& name : present) {
-    if (name == kOutputName || name == kTraceName) continue;
+    if (name == output || name == trace) continue;
     bool input = std::any_of(files.begin(), files.end(),
                              [&](const InputFile& f) { return f.name == name; });
     if (!input) strays.push_back(name);
@@ -396,8 +418,8 @@ Outcome RunInProcess(const std::vector<InputFile>& files) {
   ResetAfterRun(outcome.ended);
   RestoreSignals();
   outcome.console = ReadAll(inProcessConsole);
-  outcome.output = ReadFile(kOutputName);
-  outcome.trace = ReadFile(kTraceName);
+  outcome.output = ReadFile(ProductPath(kOutputName, files));
+  outcome.trace = ReadFile(ProductPath(kTraceName, files));
   outcome.strays = Strays(files);
   return outcome;
 }
@@ -507,8 +529,8 @@ Outcome RunForked(const std::vector<InputFile>& files) {
   outcome.code = WEXITSTATUS(status);
   outcome.console = ReadAll(console);
   close(console);
-  outcome.output = ReadFile(kOutputName);
-  outcome.trace = ReadFile(kTraceName);
+  outcome.output = ReadFile(ProductPath(kOutputName, files));
+  outcome.trace = ReadFile(ProductPath(kTraceName, files));
   outcome.strays = Strays(files);
   return outcome;
 }
@@ -543,13 +565,14 @@ void CheckOutcome(const Outcome& run, const std::vector<InputFile>& files, bool 
   }
   Check(run.strays.empty(), "a run left a file behind that is neither input nor product");
   bool wrote = run.code == 0;
+  Bytes output = ProductPath(kOutputName, files);
   bool wrote_before = std::any_of(files.begin(), files.end(),
-                                  [](const InputFile& f) { return f.name == kOutputName; });
+                                  [&](const InputFile& f) { return f.name == output; });
   if (!wrote && !wrote_before) Check(run.output == "<none>", "a failed run wrote its .asm");
   if (wrote) {
     Check(run.output != "<none>", "a run that succeeded wrote no .asm");
     TextRead product;
-    Check(ReadText(kOutputName, &product), "the .asm cannot be read back");
+    Check(ReadText(output.c_str(), &product), "the .asm cannot be read back");
     Check(product.calls.empty(), "a finished expansion still holds a call");
     if (model_read && source.calls.empty())
       Check(run.output == AsTextFile(source.lines), "a text without calls changed");
@@ -630,7 +653,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   breakAtCheck = hash % kBreakEvery == 0 ? 1 + static_cast<long>((hash >> 8) % kBreakChecks) : 0;
   EnterWorkDirectory();
   PrepareDirectory(files);
-  Bytes trace_before = ReadFile(kTraceName);
+  Bytes trace_before = ReadFile(ProductPath(kTraceName, files));
   TextRead source;
   bool model_read = ReadText(kSourceName, &source);
 

@@ -143,7 +143,7 @@ worker() {
     fi
     log=$dir/logs/$target.$index.$round.log
     "$dir/bin/$target" -runs="$left" "${limit[@]}" "${common_options[@]}" $(dict_option "$target") \
-      -reload=10 -print_final_stats=1 -artifact_prefix="$artifacts/" \
+      -reload=10 -print_final_stats=1 -artifact_prefix="$PWD/$artifacts/" \
       -seed=$((1000 * index + round + 1)) \
       "$corpus" "fuzz/corpus/$target" >"$log" 2>&1 || true
     got=$(grep -aoE '^#[0-9]+' "$log" | tail -n 1 | tr -d '#')
@@ -194,9 +194,12 @@ for target in "${targets[@]}"; do
 
   # Each finding minimised into the regressions, named after its kind and its bytes.
   findings=0
+  slow=0
   mkdir -p "fuzz/regressions/$target"
   for artifact in "$artifacts"/*; do
     [ -f "$artifact" ] || continue
+    # A slow input (over ten seconds) is no fault; it is kept for a look, not replayed.
+    case "$(basename "$artifact")" in slow-unit-*) slow=$((slow + 1)); continue ;; esac
     findings=$((findings + 1))
     name=$(basename "$artifact")
     kind=${name%%-*}
@@ -206,7 +209,7 @@ for target in "${targets[@]}"; do
     [ -s "$small" ] || cp "$artifact" "$small"
     cp "$small" "fuzz/regressions/$target/$kind-$(sha1sum "$small" | cut -c1-12)"
   done
-  line="$target: $ran inputs in ${seconds}s ($((ran / seconds))/s on $workers workers), coverage $cov edges, corpus $kept inputs after minimisation, $findings findings"
+  line="$target: $ran inputs in ${seconds}s ($((ran / seconds))/s on $workers workers), coverage $cov edges, corpus $kept inputs after minimisation, $findings findings, $slow inputs over 10 s (kept in $artifacts)"
   echo "$line" | tee -a "$dir/summary.txt"
   summary+=("$line")
 done
