@@ -1,5 +1,41 @@
 // The platform layer's process-wide state: one record, zero at start (lists empty, no
-// console yet, standard input unread, no file being written).
+// console yet, standard input unread, no file being written), and its reset.
 #include "common/common_state.h"
 
+#include <cstdlib>
+#include <new>
+#include <utility>
+
 CommonState common;
+
+void NoteHandleOpened(OsHandle handle) {
+  if (common.openHandleCount < CommonState::kMaxOpenHandles)
+    common.openHandles[common.openHandleCount++] = handle;
+}
+
+void NoteHandleClosed(OsHandle handle) {
+  for (int i = common.openHandleCount - 1; i >= 0; --i) {
+    if (common.openHandles[i] != handle) continue;
+    common.openHandles[i] = common.openHandles[--common.openHandleCount];
+    return;
+  }
+}
+
+void ResetCommonState() {
+  while (common.openHandleCount > 0) OsClose(common.openHandles[common.openHandleCount - 1]);
+  std::free(common.stdinBuffer);
+  std::vector<std::string> arguments = std::move(common.arguments);
+  std::vector<std::string> option_words = std::move(common.optionWords);
+  void (*on_break)() = common.osOnBreak;  // the handlers installed stay as they are
+  void (*on_end)() = common.osOnEnd;
+  unsigned long main_thread = common.osMainThread;
+  unsigned counter = common.newFileCounter;  // new files of later runs get new names
+  common.~CommonState();
+  new (&common) CommonState();
+  common.arguments = std::move(arguments);
+  common.optionWords = std::move(option_words);
+  common.osOnBreak = on_break;
+  common.osOnEnd = on_end;
+  common.osMainThread = main_thread;
+  common.newFileCounter = counter;
+}

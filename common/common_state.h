@@ -17,6 +17,10 @@ struct DosFile;
 // a signal handler, where only async-signal-safe calls may be made.
 using EndWork = void (*)(bool in_signal);
 
+// What an end of the program hands its exit code to instead of ending the process (a test
+// harness that runs the program in-process); see SetEndHandler.
+using EndHandler = void (*)(int code);
+
 // A product being written to a new file, until it is renamed over its name. The new file's
 // name is kept in fixed storage so that a signal handler can remove it.
 struct UnfinishedProduct {
@@ -60,6 +64,14 @@ struct CommonState {
   int endWorkCount;
   volatile sig_atomic_t endWorkDone;  // how many of endWork have been started
   volatile sig_atomic_t breakPending;  // brismond: a break waits for the next check
+  EndHandler endHandler;  // none in the programs: an end ends the process
+  void (*breakCheckHook)();  // none in the programs: runs at each check for a break
+
+  // Handles the layer has opened and not yet closed, so that a run ended in-process can be
+  // cleaned up after (files abandoned by the end are closed by ResetCommonState).
+  static constexpr int kMaxOpenHandles = 64;
+  OsHandle openHandles[kMaxOpenHandles];
+  int openHandleCount;
 
   // The operating system's hooks into the end: what a break and a termination request run.
   void (*volatile osOnBreak)();
@@ -68,5 +80,16 @@ struct CommonState {
 };
 
 extern CommonState common;
+
+// Notes a handle the layer opened or closed (os_posix.cpp, os_win32.cpp). Past
+// kMaxOpenHandles a handle is not noted.
+void NoteHandleOpened(OsHandle handle);
+void NoteHandleClosed(OsHandle handle);
+
+// Sets the state back to what it is at the start, the command line excepted: every handle
+// still open closed, standard input unread, no file being written, no end work, no break
+// pending, no end handler. For a run of a program ended in-process (see SetEndHandler).
+// REQUIRES: no DosFile of the finished run is used again.
+void ResetCommonState();
 
 #endif  // COMMON_COMMON_STATE_H_

@@ -123,6 +123,7 @@ OsError OsOpen(const std::string& path, OsOpenMode mode, OsHandle* handle,
         return EISDIR;  // a directory is not a file
       }
       *handle = fd;
+      NoteHandleOpened(fd);
       return 0;
     }
     if (errno != EINTR) return errno;
@@ -159,6 +160,7 @@ OsError OsWriteAll(OsHandle handle, const void* data, size_t n, void (*on_interr
 }
 
 OsError OsClose(OsHandle handle) {
+  NoteHandleClosed(handle);
   if (close(static_cast<int>(handle)) != 0 && errno != EINTR) return errno;
   return 0;
 }

@@ -155,6 +155,7 @@ OsError OsOpen(const std::string& path, OsOpenMode mode, OsHandle* handle,
     return err;
   }
   *handle = reinterpret_cast<OsHandle>(h);
+  NoteHandleOpened(*handle);
   return 0;
 }
 
@@ -197,6 +198,7 @@ OsError OsWriteAll(OsHandle handle, const void* data, size_t n, void (*on_interr
 }
 
 OsError OsClose(OsHandle handle) {
+  NoteHandleClosed(handle);
   return CloseHandle(H(handle)) ? 0 : static_cast<OsError>(GetLastError());
 }
 

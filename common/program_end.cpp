@@ -8,6 +8,12 @@
 
 namespace {
 
+// The process ends with code, unless an end handler takes it over.
+[[noreturn]] void Finish(int code) {
+  if (EndHandler handler = common.endHandler) handler(code);
+  OsExit(code);
+}
+
 // Each piece of work starts at most once: one that ends the program itself (a console that
 // cannot be written) leaves the pieces after it to the end it starts.
 void RunEndWork(bool in_signal) {
@@ -22,7 +28,7 @@ void RunEndWork(bool in_signal) {
   OsDiscardPendingKeys();
   RunEndWork(false);
   OsWriteAll(OsStandardOutput(), "^C\r\n", 4);
-  OsExit(255);
+  Finish(255);
 }
 
 void EndAtOnce() {
@@ -44,7 +50,7 @@ void AtProgramEnd(EndWork work) {
 
 void EndProgram(int code) {
   RunEndWork(false);
-  OsExit(code);
+  Finish(code);
 }
 
 void RunErrorStop(int code, ErrorSite site) {
@@ -53,14 +59,17 @@ void RunErrorStop(int code, ErrorSite site) {
   int n = std::snprintf(line, sizeof line, "Runtime error %03d at %04X:%04X.\r\n", code,
                         static_cast<unsigned>(site.segment), static_cast<unsigned>(site.offset));
   OsWriteAll(OsStandardOutput(), line, static_cast<size_t>(n));
-  OsExit(code);
+  Finish(code);
 }
 
 void BreakEndsAtOnce() { OsHandleBreak(EndAtOnce, EndByRequest); }
 
 void BreakNoticedLater() { OsHandleBreak(NoteBreak, EndByRequest); }
 
+void SetEndHandler(EndHandler handler) { common.endHandler = handler; }
+
 void CheckBreak() {
+  if (common.breakCheckHook) common.breakCheckHook();
   if (!common.breakPending) return;
   common.breakPending = 0;
   EndWithBreak();

@@ -50,7 +50,15 @@ void BreakEndsAtOnce();
 // As BreakEndsAtOnce, but for brismond: a break is only noted, and CheckBreak ends the
 // program: pending keystrokes discarded, the end work, "^C" and CR LF shown, exit 255.
 void BreakNoticedLater();
-// Ends the program as above when a break is pending; otherwise returns.
+// Ends the program as above when a break is pending; otherwise returns. A hook set in
+// common.breakCheckHook runs first (a harness that breaks at a chosen check).
 void CheckBreak();
+
+// From now on every end but a signal's own (the stop, a handled end, brismond's break)
+// does its end work and shows its message, then calls handler with the exit code instead
+// of ending the process; nullptr restores the end of the process. A handler that returns
+// ends the process after all. For running a program inside a test harness, which jumps
+// back out of the run and then calls ResetCommonState.
+void SetEndHandler(EndHandler handler);
 
 #endif  // COMMON_PROGRAM_END_H_

@@ -54,6 +54,12 @@ struct LineStorage {
   void* freeNodes[kSizeClasses];
   char* blockNext;
   size_t blockLeft;
+  // Every block taken from the system (up to kMaxBlocks), so that a reset can hand them
+  // out again; the first blocksInUse of them are being carved or used up.
+  static constexpr size_t kMaxBlocks = 512;
+  char* blocks[kMaxBlocks];
+  size_t blockCount;
+  size_t blocksInUse;
 };
 
 // ---- Macro libraries (macro_library.cpp) ----
@@ -217,5 +223,12 @@ extern RecognisedCalls recognisedCalls;
 // forgets the bindings of the last expansion. Line storage and libraries are kept.
 // REQUIRES: no list of state holds nodes (start of the run, or after Done).
 void ResetExpanderState();
+
+// Sets every record here back to its start, whatever the last run left: every line node
+// forgotten at once (the blocks kept for the next run), libraries and prepared definitions
+// forgotten, bindings, scratch bytes and recognised calls freed. For a run ended
+// in-process (see SetEndHandler), whose lists may live in frames that were left.
+// REQUIRES: no node or view of the finished run is used again.
+void ReleaseExpanderState();
 
 #endif  // EXPANDER_EXPANDER_STATE_H_

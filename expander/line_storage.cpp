@@ -41,8 +41,16 @@ size_t SizeClass(size_t length) {
 // Makes sure the block has room for bytes more; a new block when it has not.
 void EnsureBlockRoom(size_t bytes) {
   if (lineStorage.blockLeft >= bytes) return;
-  lineStorage.blockNext = static_cast<char*>(AllocateMemoryBlock());
-  if (!lineStorage.blockNext) RunErrorStop(kOutOfMemory, kNoMemorySite);
+  if (lineStorage.blocksInUse < lineStorage.blockCount) {  // handed back by a reset
+    lineStorage.blockNext = lineStorage.blocks[lineStorage.blocksInUse++];
+  } else {
+    lineStorage.blockNext = static_cast<char*>(AllocateMemoryBlock());
+    if (!lineStorage.blockNext) RunErrorStop(kOutOfMemory, kNoMemorySite);
+    if (lineStorage.blockCount < LineStorage::kMaxBlocks) {
+      lineStorage.blocks[lineStorage.blockCount++] = lineStorage.blockNext;
+      lineStorage.blocksInUse = lineStorage.blockCount;
+    }
+  }
   lineStorage.blockLeft = kMemoryBlockSize;
   POISON(lineStorage.blockNext, lineStorage.blockLeft);
 }

@@ -1,42 +1,50 @@
-// Fuzz target: a whole expansion of an arbitrary source against arbitrary macro libraries
-// and include files, written into a temporary directory and expanded in-process.
+// Fuzz target: a whole run of brismond on an arbitrary source against arbitrary macro
+// libraries and include files, in-process, with a forked run now and then to compare.
 //
 // Input: the source file, then any number of further files, each introduced by a line
 // "=== NAME" (NAME "exe:X" puts X beside the program instead of beside the source). File
 // bytes are kept exactly, so lines end in CR LF as the expander reads them. "/" and "\"
 // become "_" everywhere, so no name reaches outside the directory.
 //
-// Some inputs end the program on purpose: a missing include ("file not found:", exit 1),
-// a text that outgrows 65535 lines (exit 203). Each input is therefore run first in a
-// worker, a forked copy of this process that takes one input after another and is
-// forked anew only when a run has ended it. Only when the worker finishes an input is it
-// run again in-process, where libFuzzer sees its coverage and its sanitizer reports, and
-// its products (the .asm file and temp.txt) must equal the worker's. A worker that dies
-// of a signal or a sanitizer report is also followed by the in-process run, to reproduce
-// the fault there. A worker still busy after half a second (passes up to the pass bound
-// over a growing text) is given a break, which the expander must notice at its next
-// pass; such an input is not run in-process, so the fuzzer leaves slow inputs behind.
+// Every input runs in-process: an end of the program (the run-time error stop, "file not
+// found:", the break) comes back here through the end handler, which jumps out of the run;
+// then the platform layer's and the expander's state are reset from their records, and
+// what the abandoned frames had allocated is freed (the allocations of the run are
+// tracked). One input in four gets a break at a check the input's hash picks, raised as
+// the real SIGINT that the program's handler notes; the others get one once their work
+// passes a step budget (lines handled, not time). A run is checked: its exit code among
+// the defined ones, its console's last line, temp.txt against the step-by-step listing, its
+// .asm (written only on success, with no call left, the source itself when it had no
+// call), no file left behind, no descriptor left open, no more checks for a break than the
+// step bound. One input in a hundred, and every input that reaches code not reached
+// before, also runs in a forked child that ends as the program does; its exit code,
+// console and products must equal the in-process run's. Files live in a RAM-backed
+// directory made once per fuzzing process and emptied between inputs. QUENOR_FUZZ_CONSOLE=1
+// shows each run's exit code and console on standard error.
 #include <dirent.h>
 #include <fcntl.h>
-#include <poll.h>
+#include <sanitizer/allocator_interface.h>
 #include <sanitizer/common_interface_defs.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csetjmp>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "common/command_line.h"
+#include "common/common_state.h"
 #include "common/console.h"
 #include "common/program_end.h"
 #include "expander/driver.h"
@@ -44,6 +52,7 @@
 #include "expander/line_list.h"
 #include "expander/macro_library.h"
 #include "expander/repeated_calls.h"
+#include "fuzz/coverage_counters.h"
 #include "fuzz/work_directory.h"
 
 namespace {
@@ -52,19 +61,50 @@ using Bytes = std::string;
 
 constexpr size_t kMaxFiles = 8;
 constexpr size_t kMaxNameLength = 40;
-constexpr int kSlowMs = 500;          // then the worker is given a break (Ctrl-C)
-constexpr int kBreakGraceMs = 30000;  // a worker still running then counts as hung
-constexpr int kSanitizerDeath = 99;   // the worker's exit code after a sanitizer report
+constexpr int kSanitizerDeath = 99;  // the forked run's exit code after a sanitizer report
+constexpr unsigned kForkEvery = 100;   // besides the inputs with new coverage
+constexpr unsigned kBreakEvery = 4;    // inputs with a break at a chosen check
+constexpr unsigned kBreakChecks = 64;  // the break comes at one of the first checks
+// Every other run is given a break once its text has grown past kLineBudget lines, or
+// once the lines of its text summed over its checks (about the lines its passes handled)
+// pass kWorkBudget: a long run (passes up to the pass bound over a growing text) ends there
+// as a break ends it, so the fuzzer leaves it behind. Steps, not time.
+constexpr uint32_t kLineBudget = 2048;
+constexpr long kWorkBudget = 16384;
+// The step bound: a run of at most kMaxPasses passes over at most 65535 lines makes far
+// fewer checks for a break than this; more is a hang.
+constexpr long kMaxChecks = 1L << 26;
 const char kSourceName[] = "main.src";
 const char kOutputName[] = "main.asm";
 const char kTraceName[] = "temp.txt";
 const char kExeDir[] = "bin";
+const char kBreakLine[] = "^C\r\n";
+
+// Exit codes a run may end with: 0 (product written), 1 (unresolved calls, "file not
+// found:"), 255 (break) and the run-time error stop's DOS numbers.
+const int kDefinedCodes[] = {0,   1,   255, kFileNotFound, kPathNotFound, kTooManyOpenFiles,
+                             kAccessDenied, kDiskWriteError, kWriteProtected, kDriveNotReady,
+                             kGeneralFailure, kOutOfMemory};
 
 struct InputFile {
   Bytes name;  // relative to workDir
   Bytes bytes;
 };
 
+// What a run leaves: its exit code, its console, its products and any other new file.
+struct Outcome {
+  int code = 0;
+  bool ended = false;  // ended through an end of the program (in-process: the handler)
+  Bytes console;
+  Bytes output;  // main.asm, "<none>" when there is none
+  Bytes trace;   // temp.txt
+  std::vector<Bytes> strays;  // files that are neither inputs nor products
+};
+
+Bytes consoleDir;
+int inProcessConsole = -1;  // standard output of the in-process runs
+
+// ---- Files ----
 
 Bytes Sanitized(Bytes s) {
   for (char& c : s)
@@ -105,15 +145,23 @@ std::vector<InputFile> SplitInput(const Bytes& input) {
   return files;
 }
 
-void RemoveFilesIn(const std::string& dir) {
+// Names of the files in dir ("." leaves the program directory out).
+std::vector<Bytes> FilesIn(const std::string& dir) {
+  std::vector<Bytes> names;
   DIR* d = opendir(dir.c_str());
   Check(d != nullptr, "cannot list the work directory");
   while (dirent* e = readdir(d)) {
     std::string name = e->d_name;
     if (name == "." || name == ".." || (dir == "." && name == kExeDir)) continue;
-    unlink((dir + "/" + name).c_str());
+    names.push_back(dir == "." ? name : dir + "/" + name);
   }
   closedir(d);
+  return names;
+}
+
+void EmptyDirectory() {
+  for (const Bytes& name : FilesIn(".")) unlink(name.c_str());
+  for (const Bytes& name : FilesIn(kExeDir)) unlink(name.c_str());
 }
 
 void WriteFile(const std::string& name, const Bytes& bytes) {
@@ -135,11 +183,248 @@ Bytes ReadFile(const std::string& name) {
   return bytes;
 }
 
+Bytes ReadAll(int fd) {
+  Bytes bytes;
+  char buffer[4096];
+  Check(lseek(fd, 0, SEEK_SET) == 0, "cannot rewind a console file");
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, n);
+  return bytes;
+}
+
+// Every file a run left (listed by Strays) is removed, so the directory is empty again.
+std::vector<Bytes> present;
+
+void RemovePresent() {
+  for (const Bytes& name : present) unlink(name.c_str());
+  present.clear();
+}
+
+// REQUIRES: the directory is empty but for the files in present.
 void PrepareDirectory(const std::vector<InputFile>& files) {
-  RemoveFilesIn(".");
-  RemoveFilesIn(kExeDir);
+  RemovePresent();
   for (const InputFile& file : files) WriteFile(file.name, file.bytes);
 }
+
+char Folded(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
+bool SameIgnoringCase(const Bytes& a, const Bytes& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (Folded(a[i]) != Folded(b[i])) return false;
+  return true;
+}
+
+// The file a product named name goes to, as a DOS name finds it: the input file of that
+// name, else the one input file whose name matches it without regard to case, else name.
+Bytes ProductPath(const char* name, const std::vector<InputFile>& files) {
+  const Bytes* found = nullptr;
+  int matches = 0;
+  for (const InputFile& file : files) {
+    if (file.name == name) return name;
+    if (SameIgnoringCase(file.name, name) && ++matches == 1) found = &file.name;
+  }
+  return matches == 1 ? *found : Bytes(name);
+}
+
+// ---- Allocations of a run, so that an end in-process frees what the frames it left held ----
+
+// Open addressing over the live allocations made while tracking is on; a slot belongs to
+// this run when its generation is the current one, and a freed one stays as a tombstone.
+struct TrackedSlot {
+  const volatile void* pointer;  // nullptr: a tombstone
+  size_t size;
+  unsigned generation;
+};
+// A run may hold many live allocations (a resolved call per distinct call name, and local
+// labels make new names in every pass): the table is large, and its pages are taken from
+// the system only as they are touched.
+constexpr size_t kTrackedSlots = 1u << 22;
+constexpr size_t kMostTracked = kTrackedSlots / 2;
+TrackedSlot* tracked;  // kTrackedSlots of them
+uint32_t* trackedOrder;  // the slots of this generation in the order taken (kMostTracked)
+TrackedSlot* compacted;  // room for Compact (kMostTracked)
+unsigned generation = 1;
+size_t trackedUsed;    // slots of this generation, tombstones included
+bool tracking;
+bool trackingOverflowed;
+
+size_t SlotOf(const volatile void* p) {
+  uint64_t h = reinterpret_cast<uintptr_t>(p) * 0x9E3779B97F4A7C15u;
+  return static_cast<size_t>(h >> 42) & (kTrackedSlots - 1);
+}
+
+void Insert(const volatile void* p, size_t size) {
+  size_t i = SlotOf(p);
+  while (tracked[i].generation == generation) i = (i + 1) & (kTrackedSlots - 1);
+  tracked[i] = {p, size, generation};
+  trackedOrder[trackedUsed++] = static_cast<uint32_t>(i);
+}
+
+// The table once more with the live allocations only: the tombstones are dropped.
+// Allocates nothing (it runs inside the allocation hook).
+void Compact() {
+  size_t live = 0;
+  for (size_t k = 0; k < trackedUsed; ++k) {
+    TrackedSlot& slot = tracked[trackedOrder[k]];
+    if (slot.pointer) compacted[live++] = slot;
+    slot.generation = 0;
+  }
+  trackedUsed = 0;
+  for (size_t k = 0; k < live; ++k) Insert(compacted[k].pointer, compacted[k].size);
+}
+
+void OnMalloc(const volatile void* p, size_t size) {
+  if (!tracking || !p) return;
+  if (trackedUsed >= kMostTracked) {
+    Compact();
+    // Still crowded after compacting: compacting again soon would cost more than the run.
+    if (trackedUsed >= kMostTracked / 2) {
+      trackingOverflowed = true;
+      tracking = false;
+      return;
+    }
+  }
+  size_t i = SlotOf(p);
+  while (tracked[i].generation == generation) i = (i + 1) & (kTrackedSlots - 1);
+  tracked[i] = {p, size, generation};
+  trackedOrder[trackedUsed++] = static_cast<uint32_t>(i);
+}
+
+void OnFree(const volatile void* p) {
+  if (!tracking || !p) return;
+  for (size_t i = SlotOf(p); tracked[i].generation == generation;
+       i = (i + 1) & (kTrackedSlots - 1)) {
+    if (tracked[i].pointer == p) {
+      tracked[i].pointer = nullptr;
+      return;
+    }
+  }
+}
+
+// Zero-filled memory from the system, its pages taken only as they are touched.
+void* ZeroPages(size_t size) {
+  void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return p == MAP_FAILED ? nullptr : p;
+}
+
+void StartTracking() {
+  ++generation;
+  trackedUsed = 0;
+  trackingOverflowed = false;
+  tracking = true;
+}
+
+// Frees what is still live of the allocations since StartTracking: memory of frames an
+// end jumped out of. Buffers of files (64 KiB, the one size the platform layer takes
+// from malloc) go back to free, the rest to operator delete.
+void FreeAbandoned() {
+  Check(!trackingOverflowed, "too many live allocations to track in one run");
+  std::vector<TrackedSlot> live;
+  tracking = false;
+  for (size_t k = 0; k < trackedUsed; ++k)
+    if (tracked[trackedOrder[k]].pointer) live.push_back(tracked[trackedOrder[k]]);
+  for (const TrackedSlot& slot : live) {
+    void* p = const_cast<void*>(slot.pointer);
+    if (slot.size == (1u << 16)) std::free(p); else ::operator delete(p);
+  }
+}
+
+// ---- The run in-process ----
+
+std::jmp_buf endJump;
+int endCode;
+long checks;       // checks for a break in this run
+long breakAtCheck;  // 0: no break
+long breakRaisedAt;  // the check at which the break came; 0: none
+long work;           // lines of the text summed over the checks so far
+
+[[noreturn]] void JumpBack(int code) {
+  endCode = code;
+  std::longjmp(endJump, 1);
+}
+
+// Each check for a break counts towards the step bound; at the chosen one the break comes,
+// as the real signal, just before the program looks.
+void CountCheck() {
+  ++checks;
+  Check(checks <= kMaxChecks, "more checks for a break than a bounded run makes: a hang");
+  if (breakRaisedAt) return;
+  uint32_t lines = state.sourceLines.lineCount + state.passOutput.lineCount;
+  work += lines;
+  bool chosen = breakAtCheck ? checks == breakAtCheck : lines > kLineBudget || work > kWorkBudget;
+  if (chosen) {
+    breakRaisedAt = checks;
+    raise(SIGINT);
+  }
+}
+
+// libFuzzer's own handlers, put back after each run (the program installs its own).
+struct sigaction savedActions[3];
+const int kProgramSignals[3] = {SIGINT, SIGTERM, SIGHUP};
+
+void SaveSignals() {
+  for (int i = 0; i < 3; ++i) sigaction(kProgramSignals[i], nullptr, &savedActions[i]);
+}
+void RestoreSignals() {
+  for (int i = 0; i < 3; ++i) sigaction(kProgramSignals[i], &savedActions[i], nullptr);
+}
+
+// Everything a finished run leaves in process-wide state is put back to its start. A run
+// that returned has given its lines back itself; it leaves its libraries read.
+void ResetAfterRun(bool jumped) {
+  ResetCommonState();
+  if (jumped) {
+    ReleaseExpanderState();
+    FreeAbandoned();
+  } else {
+    ForgetMacroLibraries();
+  }
+  tracking = false;
+}
+
+// Notes in present every file the run left; returns those that are neither inputs nor
+// products.
+std::vector<Bytes> Strays(const std::vector<InputFile>& files) {
+  std::vector<Bytes> strays;
+  present = FilesIn(".");
+  for (const Bytes& name : FilesIn(kExeDir)) present.push_back(name);
+  Bytes output = ProductPath(kOutputName, files), trace = ProductPath(kTraceName, files);
+  for (const Bytes& name : present) {
+    if (name == output || name == trace) continue;
+    bool input = std::any_of(files.begin(), files.end(),
+                             [&](const InputFile& f) { return f.name == name; });
+    if (!input) strays.push_back(name);
+  }
+  return strays;
+}
+
+// The program as main runs it, the command line set already: RunExpander's exit code.
+Outcome RunInProcess(const std::vector<InputFile>& files) {
+  Check(ftruncate(inProcessConsole, 0) == 0, "cannot empty the console file");
+  Check(lseek(inProcessConsole, 0, SEEK_SET) == 0, "cannot rewind the console file");
+  checks = 0;
+  work = 0;
+  breakRaisedAt = 0;
+  common.breakCheckHook = CountCheck;
+  SetEndHandler(JumpBack);
+  StartTracking();
+  Outcome outcome;
+  if (setjmp(endJump) == 0) {
+    outcome.code = RunExpander();
+  } else {
+    outcome.code = endCode;
+    outcome.ended = true;
+  }
+  ResetAfterRun(outcome.ended);
+  RestoreSignals();
+  outcome.console = ReadAll(inProcessConsole);
+  outcome.output = ReadFile(ProductPath(kOutputName, files));
+  outcome.trace = ReadFile(ProductPath(kTraceName, files));
+  outcome.strays = Strays(files);
+  return outcome;
+}
+
+// ---- Models ----
 
 std::vector<Bytes> Lines(LineList* list) {
   std::vector<Bytes> lines;
@@ -173,203 +458,232 @@ std::vector<Bytes> ModelListing(std::vector<Bytes> names, Bytes* trace) {
   return names;
 }
 
-// ListRepeatedCalls on the loaded source, checked against the step-by-step listing:
-// the same list left, and temp.txt as the last search wrote it (or as it was).
-void ListAndCheck(LineList* calls) {
-  Bytes want_trace = ReadFile(kTraceName);
-  std::vector<Bytes> want = ModelListing(Lines(calls), &want_trace);
-  ListRepeatedCalls(&state.sourceLines, &state.repeatedCalls);
-  Check(Lines(&state.repeatedCalls) == want, "the repeated-call listing's list");
-  Check(ReadFile(kTraceName) == want_trace, "temp.txt differs from the listing's last search");
-}
+// What the expander reads of a text file (its lines, and their call names); false when
+// reading it ends the program (a text beyond 65535 lines).
+struct TextRead {
+  std::vector<Bytes> lines;
+  std::vector<Bytes> calls;
+};
 
-// The expander's run from loading the source to writing its product, without the
-// console set-up that RunExpander does once per process.
-void Expand() {
-  ResetExpanderState();
-  ForgetMacroLibraries();
-  LoadFromFile(&state.sourceLines, kSourceName);
-  LineList loaded;
-  Init(&loaded);
-  CopyFrom(&loaded, &state.sourceLines);
-  LineList calls;
-  Init(&calls);
-  CollectCalls(&loaded, &calls);
-  bool had_calls = Count(&calls) > 0;
-  ListAndCheck(&calls);
-
-  ExpandUntilStable(&state.sourceLines, &state.passOutput);
-  if (Count(&state.previousCalls) == 0) {
-    Clear(&calls);
-    CollectCalls(&state.sourceLines, &calls);
-    Check(Count(&calls) == 0, "a finished expansion still holds a call");
-    if (!had_calls) Check(Equals(&loaded, &state.sourceLines), "a text without calls changed");
-    SaveToFile(&state.sourceLines, kOutputName);
+bool ReadText(const char* name, TextRead* text) {
+  common.breakCheckHook = nullptr;
+  SetEndHandler(JumpBack);
+  StartTracking();
+  bool ended = false;
+  if (setjmp(endJump) == 0) {
+    LineList lines, calls;
+    Init(&lines);
+    Init(&calls);
+    LoadFromFile(&lines, name);
+    CollectCalls(&lines, &calls);
+    tracking = false;
+    text->lines = Lines(&lines);
+    text->calls = Lines(&calls);
+    Done(&lines);
+    Done(&calls);
+  } else {
+    ended = true;
   }
-  Check(Count(&state.passOutput) == 0, "the pass output is not empty after the passes");
-  Done(&calls);
-  Done(&loaded);
-  Done(&state.sourceLines);
-  Done(&state.passOutput);
-  Done(&state.previousCalls);
-  Done(&state.repeatedCalls);
+  ResetAfterRun(ended);
+  return !ended;
 }
 
-void RemoveWorkDirectory() {
-  if (workDir.empty() || chdir(workDir.c_str()) != 0) return;
-  RemoveFilesIn(".");
-  RemoveFilesIn(kExeDir);
-  rmdir(kExeDir);
-  if (chdir("/") == 0) rmdir(workDir.c_str());
-}
+// ---- Forked runs ----
 
 void SanitizerDeath() { _exit(kSanitizerDeath); }
 
-// The worker, and the pipes that start an input ('g') and report it done ('d').
-pid_t worker = -1;
-int toWorker = -1;
-int fromWorker = -1;
-
-// libFuzzer's handlers, inherited by the worker, would write the unit it was forked in
-// as the crash; the worker's faults are for the parent to see and to reproduce.
+// libFuzzer's handlers, inherited by the child, would write the unit it was forked in as
+// the crash; the child's faults are reported by its parent.
 void DefaultSignals() {
-  for (int sig : {SIGABRT, SIGALRM, SIGFPE, SIGILL, SIGTERM, SIGUSR1, SIGUSR2, SIGXFSZ})
+  for (int sig : {SIGABRT, SIGALRM, SIGFPE, SIGILL, SIGSEGV, SIGBUS, SIGTERM, SIGUSR1,
+                  SIGUSR2, SIGXFSZ})
     signal(sig, SIG_DFL);
 }
 
-[[noreturn]] void WorkerLoop(int requests, int replies) {
-  DefaultSignals();
-  __sanitizer_set_death_callback(SanitizerDeath);
-  if (!std::getenv("QUENOR_FUZZ_CONSOLE")) {
-    int null_fd = open("/dev/null", O_WRONLY);
-    if (null_fd >= 0) dup2(null_fd, 2);  // the in-process run reports the fault
+// The same run in a child that ends as the program does (the end of the process).
+Outcome RunForked(const std::vector<InputFile>& files) {
+  Bytes console_name = consoleDir + "/forked";
+  int console = open(console_name.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+  Check(console >= 0, "cannot make the forked run's console file");
+  pid_t child = fork();
+  Check(child >= 0, "fork failed");
+  if (child == 0) {
+    DefaultSignals();
+    __sanitizer_set_death_callback(SanitizerDeath);
+    dup2(console, 1);
+    checks = 0;
+    work = 0;
+    breakRaisedAt = 0;
+    common.breakCheckHook = CountCheck;
+    OsExit(RunExpander());
   }
-  BreakNoticedLater();
-  EnterWorkDirectory();
-  char request;
-  for (;;) {
-    ssize_t got = read(requests, &request, 1);
-    if (got < 0 && errno == EINTR) continue;
-    if (got != 1) break;
-    Expand();
-    if (write(replies, "d", 1) != 1) break;
-  }
-  _exit(0);
-}
-
-void StartWorker() {
-  int requests[2], replies[2];
-  Check(pipe(requests) == 0 && pipe(replies) == 0, "cannot make the worker's pipes");
-  worker = fork();
-  Check(worker >= 0, "fork failed");
-  if (worker == 0) {
-    close(requests[1]);
-    close(replies[0]);
-    WorkerLoop(requests[0], replies[1]);
-  }
-  close(requests[0]);
-  close(replies[1]);
-  toWorker = requests[1];
-  fromWorker = replies[0];
-}
-
-long NowMs() {
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return now.tv_sec * 1000L + now.tv_nsec / 1000000L;
-}
-
-// True when the worker has answered within ms; false when it is still busy.
-bool AnswerWithin(int ms) {
-  long deadline = NowMs() + ms;
-  for (long left = ms; left > 0; left = deadline - NowMs()) {
-    pollfd ready{fromWorker, POLLIN, 0};
-    int r = poll(&ready, 1, static_cast<int>(left));
-    if (r > 0) return true;
-    Check(r == 0 || errno == EINTR, "poll failed");
-  }
-  return false;
-}
-
-// The worker's wait status once it has ended; the next input forks a new one.
-int WorkerEnded() {
-  close(toWorker);
-  close(fromWorker);
   int status = 0;
-  while (waitpid(worker, &status, 0) < 0) Check(errno == EINTR, "waitpid failed");
-  worker = -1;
-  return status;
+  while (waitpid(child, &status, 0) < 0) Check(errno == EINTR, "waitpid failed");
+  if (WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == kSanitizerDeath)) {
+    std::fprintf(stderr, "expansion_fuzz: the forked run ended with %s %d\n",
+                 WIFSIGNALED(status) ? "signal" : "exit code",
+                 WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status));
+    Check(false, "the forked run died, the same run in-process did not");
+  }
+  Outcome outcome;
+  outcome.code = WEXITSTATUS(status);
+  outcome.console = ReadAll(console);
+  close(console);
+  outcome.output = ReadFile(ProductPath(kOutputName, files));
+  outcome.trace = ReadFile(ProductPath(kTraceName, files));
+  outcome.strays = Strays(files);
+  return outcome;
 }
 
-// Runs the prepared input in the worker. Returns -1 when the worker finished it, else the
-// wait status of the worker that the run ended. A worker that runs long is given a break,
-// which the expander notices at its next pass; one that still runs is hung.
-int RunInWorker() {
-  if (worker < 0) StartWorker();
-  Check(write(toWorker, "g", 1) == 1, "cannot start the worker");
-  bool broken = !AnswerWithin(kSlowMs);
+uint64_t Hash(const uint8_t* data, size_t size) {
+  uint64_t h = 0xCBF29CE484222325u;
+  for (size_t i = 0; i < size; ++i) h = (h ^ data[i]) * 0x100000001B3u;
+  return h ^ (h >> 31);
+}
+
+// ---- Checks ----
+
+bool EndsWith(const Bytes& s, const Bytes& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+void CheckOutcome(const Outcome& run, const std::vector<InputFile>& files, bool model_read,
+                  const TextRead& source, const Bytes& trace_before, bool broken) {
+  Check(std::find(std::begin(kDefinedCodes), std::end(kDefinedCodes), run.code) !=
+            std::end(kDefinedCodes),
+        "the run ended with an exit code that no end defines");
   if (broken) {
-    kill(worker, SIGINT);
-    if (!AnswerWithin(kBreakGraceMs)) {
-      kill(worker, SIGKILL);
-      WorkerEnded();
-      Check(false, "the expansion went on after a break: hung inside a pass");
-    }
+    Check(run.ended && run.code == 255, "a break at a check did not end the run there");
+    Check(EndsWith(run.console, kBreakLine), "a break did not end the console with ^C");
   }
-  char reply;
-  if (read(fromWorker, &reply, 1) != 1) return WorkerEnded();
-  if (broken) {  // it finished just before the break, which may still be pending in it
-    kill(worker, SIGKILL);
-    WorkerEnded();
+  if (run.ended && run.code != 255 && run.code != 1) {
+    char line[64];
+    std::snprintf(line, sizeof line, "Runtime error %03d at ", run.code);
+    size_t last = run.console.rfind("Runtime error ");
+    Check(last != Bytes::npos && run.console.compare(last, std::strlen(line), line) == 0,
+          "a stop's console does not end with its run-time error line");
   }
-  return -1;
+  Check(run.strays.empty(), "a run left a file behind that is neither input nor product");
+  bool wrote = run.code == 0;
+  Bytes output = ProductPath(kOutputName, files);
+  bool wrote_before = std::any_of(files.begin(), files.end(),
+                                  [&](const InputFile& f) { return f.name == output; });
+  if (!wrote && !wrote_before) Check(run.output == "<none>", "a failed run wrote its .asm");
+  if (wrote) {
+    Check(run.output != "<none>", "a run that succeeded wrote no .asm");
+    TextRead product;
+    Check(ReadText(output.c_str(), &product), "the .asm cannot be read back");
+    Check(product.calls.empty(), "a finished expansion still holds a call");
+    if (model_read && source.calls.empty())
+      Check(run.output == AsTextFile(source.lines), "a text without calls changed");
+  }
+  // The listing runs before the first pass: any end after the load leaves its temp.txt.
+  if (model_read && !broken) {
+    Bytes want_trace = trace_before;
+    ModelListing(source.calls, &want_trace);
+    Check(run.trace == want_trace, "temp.txt differs from the listing's last search");
+  }
+}
+
+void CheckSame(const Outcome& a, const Outcome& b) {
+  if (a.code != b.code)
+    std::fprintf(stderr, "expansion_fuzz: exit code %d in-process, %d forked\n", a.code, b.code);
+  Check(a.code == b.code, "the exit code differs between the in-process and the forked run");
+  Check(a.console == b.console, "the console differs between the in-process and the forked run");
+  Check(a.output == b.output, "the .asm differs between the in-process and the forked run");
+  Check(a.trace == b.trace, "temp.txt differs between the in-process and the forked run");
+}
+
+bool showConsole;  // QUENOR_FUZZ_CONSOLE set: each run's console goes to standard error
+
+int LowestFreeDescriptor() {
+  int fd = dup(0);
+  Check(fd >= 0, "dup failed");
+  close(fd);
+  return fd;
+}
+
+void RemoveWorkDirectory() {
+  if (!workDir.empty() && chdir(workDir.c_str()) == 0) {
+    EmptyDirectory();
+    rmdir(kExeDir);
+    if (chdir("/") == 0) rmdir(workDir.c_str());
+  }
+  if (!consoleDir.empty()) {
+    unlink((consoleDir + "/in-process").c_str());
+    unlink((consoleDir + "/forked").c_str());
+    rmdir(consoleDir.c_str());
+  }
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  char pattern[] = "/tmp/quenor_expansion_fuzz.XXXXXX";
-  MakeWorkDirectory("expansion_fuzz", pattern, argc, argv);
+  MakeWorkDirectory("expansion_fuzz", argc, argv);
+  consoleDir = MakeTemporaryDirectory("quenor_expansion_console");
   EnterWorkDirectory();
   Check(mkdir(kExeDir, 0755) == 0, "cannot make the program directory");
   CommandLineSet(kSourceName, workDir + "/" + kExeDir + "/brismond");
-  ConsoleOpen();
-  // "#" alone includes standard input; console lines go to standard output.
+  // "#" alone includes standard input; console lines go to a file per run.
   int null_in = open("/dev/null", O_RDONLY);
   if (null_in >= 0) dup2(null_in, 0);
-  if (!std::getenv("QUENOR_FUZZ_CONSOLE")) {
-    int null_out = open("/dev/null", O_WRONLY);
-    if (null_out >= 0) dup2(null_out, 1);
-  }
-  signal(SIGPIPE, SIG_IGN);  // a worker that has gone shows as a failed write
+  Bytes console_name = consoleDir + "/in-process";
+  inProcessConsole = open(console_name.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+  Check(inProcessConsole >= 0, "cannot make the console file");
+  dup2(inProcessConsole, 1);
+  close(inProcessConsole);
+  inProcessConsole = 1;
+  signal(SIGPIPE, SIG_IGN);
+  SaveSignals();
+  tracked = static_cast<TrackedSlot*>(ZeroPages(kTrackedSlots * sizeof(TrackedSlot)));
+  trackedOrder = static_cast<uint32_t*>(ZeroPages(kMostTracked * sizeof(uint32_t)));
+  compacted = static_cast<TrackedSlot*>(ZeroPages(kMostTracked * sizeof(TrackedSlot)));
+  Check(tracked && trackedOrder && compacted, "no memory for the allocation table");
+  Check(__sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree) != 0,
+        "cannot install the allocation hooks");
   LeaveWorkDirectory();
+  showConsole = std::getenv("QUENOR_FUZZ_CONSOLE") != nullptr;
   std::atexit(RemoveWorkDirectory);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<InputFile> files = SplitInput(Bytes(reinterpret_cast<const char*>(data), size));
+  uint64_t hash = Hash(data, size);
+  breakAtCheck = hash % kBreakEvery == 0 ? 1 + static_cast<long>((hash >> 8) % kBreakChecks) : 0;
   EnterWorkDirectory();
   PrepareDirectory(files);
-  int status = RunInWorker();
-  bool worker_faulted = status != -1 && (WIFSIGNALED(status) ||
-                        (WIFEXITED(status) && WEXITSTATUS(status) == kSanitizerDeath));
-  if (status != -1 && !worker_faulted) {  // the program ended itself on purpose
-    LeaveWorkDirectory();
-    return 0;
+  Bytes trace_before = ReadFile(ProductPath(kTraceName, files));
+  TextRead source;
+  bool model_read = ReadText(kSourceName, &source);
+
+  int free_descriptor = LowestFreeDescriptor();
+  Outcome in_process = RunInProcess(files);
+  bool broken = breakRaisedAt != 0;
+  Check(!broken || checks == breakRaisedAt, "the run went on after a break");
+  if (showConsole) {
+    std::fprintf(stderr, "expansion_fuzz: exit code %d, break at check %ld of %ld, console:\n",
+                 in_process.code, breakAtCheck, checks);
+    std::fwrite(in_process.console.data(), 1, in_process.console.size(), stderr);
   }
-  Bytes worker_output = ReadFile(kOutputName);
-  Bytes worker_trace = ReadFile(kTraceName);
-  PrepareDirectory(files);
-  Expand();
-  if (worker_faulted) {
-    std::fprintf(stderr, "expansion_fuzz: the worker ended with %s %d\n",
-                 WIFSIGNALED(status) ? "signal" : "exit code",
-                 WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status));
+  if (LowestFreeDescriptor() != free_descriptor) {
+    char link[4096] = {};
+    std::string fd_path = "/proc/self/fd/" + std::to_string(free_descriptor);
+    ssize_t n = readlink(fd_path.c_str(), link, sizeof link - 1);
+    std::fprintf(stderr, "expansion_fuzz: descriptor %d open: %s\n", free_descriptor,
+                 n > 0 ? link : "?");
+    Check(false, "a run left a descriptor open");
   }
-  Check(!worker_faulted, "the worker died, the same run in-process did not");
-  Check(ReadFile(kOutputName) == worker_output, "the output differs between two runs");
-  Check(ReadFile(kTraceName) == worker_trace, "temp.txt differs between two runs");
+  CheckOutcome(in_process, files, model_read, source, trace_before, broken);
+
+  bool fresh = NewCoverage();
+  if ((fresh && in_process.ended) || (hash >> 16) % kForkEvery == 0) {
+    PrepareDirectory(files);
+    Outcome forked = RunForked(files);
+    CheckSame(in_process, forked);
+    Check(forked.strays.empty(), "the forked run left a file behind");
+  }
+  RemovePresent();
   LeaveWorkDirectory();
   return 0;
 }

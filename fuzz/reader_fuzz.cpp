@@ -87,22 +87,32 @@ std::vector<Bytes> ReadLines(const char* name) {
   return lines;
 }
 
-// Filler lines in front of the input, so that its bytes cross the 64 KB buffer boundary
-// at an offset the first byte chooses; none when its top bit is clear.
-Bytes Filler(const Bytes& input) {
-  if (input.empty() || !(static_cast<unsigned char>(input[0]) & 0x80)) return {};
+// Filler in front of the input, so that its bytes cross the 64 KB buffer boundary at an
+// offset the first byte chooses; none when its top bit is clear. Long lines (each read as
+// its first 255 bytes) and then a part of a line that the input's first line continues.
+constexpr size_t kFillerLine = 1000;  // bytes of a filler line before its CR LF
+
+size_t FillerLength(const Bytes& input) {
+  if (input.empty() || !(static_cast<unsigned char>(input[0]) & 0x80)) return 0;
   size_t into = static_cast<unsigned char>(input[0]) & 0x3F;
-  Bytes filler;
-  while (filler.size() < kReaderBuffer) filler += "filler line\r\n";
-  filler.resize(kReaderBuffer - std::min(into, input.size()));
-  return filler;
+  return kReaderBuffer - std::min(into, input.size());
 }
 
 void CheckTextLines(const Bytes& input) {
-  Bytes text = Filler(input) + input;
+  size_t filler = FillerLength(input);
+  size_t full_lines = filler / (kFillerLine + 2);
+  Bytes part(filler % (kFillerLine + 2), 'p');
+  Bytes text;
+  text.reserve(filler + input.size());
+  for (size_t i = 0; i < full_lines; ++i) text.append(kFillerLine, 'f').append("\r\n");
+  text += part;
+  text += input;
   WriteFile(kTextName, text);
+  // Each complete filler line ends in CR LF, so the rest is modelled on its own.
+  std::vector<Bytes> want(full_lines, Bytes(Text::kMax, 'f'));
+  for (Bytes& line : ModelLines(part + input)) want.push_back(std::move(line));
   std::vector<Bytes> lines = ReadLines(kTextName);
-  Check(lines == ModelLines(text), "the lines read differ from the text-line rules");
+  Check(lines == want, "the lines read differ from the text-line rules");
 
   // Written back with CR LF they read as the same lines; as a debug table each line is
   // its bytes and a zero byte.
@@ -269,8 +279,7 @@ void RemoveWorkDirectory() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  char pattern[] = "/tmp/quenor_reader_fuzz.XXXXXX";
-  MakeWorkDirectory("reader_fuzz", pattern, argc, argv);
+  MakeWorkDirectory("reader_fuzz", argc, argv);
   EnterWorkDirectory();
   ConsoleOpen();
   LeaveWorkDirectory();

@@ -1,17 +1,61 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets in build-fuzz/ and runs each for a while over its corpus:
-# the committed seeds (fuzz/corpus/<target>), the kept reproducers of fixed faults
-# (fuzz/regressions/<target>) and what earlier runs found (build-fuzz/corpus/<target>).
-# Any crash, hang, leak or sanitizer report stops the script with a non-zero exit code;
-# the input that caused it is left in build-fuzz/artifacts/.
-# Usage: fuzz/run.sh [seconds per target] [parallel workers per target]   (default 20, 1)
+# Builds the libFuzzer targets in build-fuzz/ and fuzzes each over its corpus: the
+# committed seeds (fuzz/corpus/<target>), the kept inputs of fixed faults
+# (fuzz/regressions/<target>) and what earlier runs found (build-fuzz/corpus/<target>),
+# with the target's dictionary (fuzz/<target>.dict) where it has one.
+#
+# Short round (the test command's): first every kept regression input is replayed, then
+# each target runs for a while. Any crash, hang, leak, failed check or sanitizer report
+# stops the script with a non-zero exit code; the input is left in build-fuzz/artifacts/.
+#   fuzz/run.sh [seconds per target] [parallel workers per target]   (default 20, 1)
+#
+# Campaign: a count of inputs per target shared out among independent workers (a worker
+# that finds a fault is started again for the rest of its share), then the corpus
+# minimised, each finding minimised into fuzz/regressions/<target>/ and one summary line
+# per target: inputs, inputs per second, coverage, findings. Log: build-fuzz/campaign/.
+#   fuzz/run.sh --campaign [--inputs N] [--workers W] [--max-seconds S]
+#   (default 10000000 inputs, the cores; with S, the campaign of each target stops after S
+#   seconds however far it got, and its summary says how far)
+#
+# Speed: each target alone on one worker for 30 seconds over a fresh copy of its seeds,
+# inputs up to 4096 bytes; prints its inputs per second.
+#   fuzz/run.sh --speed
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-seconds="${1:-20}"
-workers="${2:-1}"
-jobs=${QUENOR_JOBS:-$(nproc 2>/dev/null || echo 2)}
 targets=(line_fuzz expansion_fuzz reader_fuzz)
+campaign=0
+speed=0
+seconds=20
+workers=1
+inputs=10000000
+max_seconds=0
+workers_given=0
+positional=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --campaign) campaign=1 ;;
+    --speed) speed=1 ;;
+    --inputs) inputs="$2"; shift ;;
+    --inputs=*) inputs="${1#*=}" ;;
+    --max-seconds) max_seconds="$2"; shift ;;
+    --max-seconds=*) max_seconds="${1#*=}" ;;
+    --workers) workers="$2"; workers_given=1; shift ;;
+    --workers=*) workers="${1#*=}"; workers_given=1 ;;
+    --targets=*) IFS=, read -r -a targets <<<"${1#*=}" ;;
+    -h|--help) sed -n '2,20p' "$0"; exit 0 ;;
+    *) positional+=("$1") ;;
+  esac
+  shift
+done
+if [ "$campaign" = 1 ]; then
+  [ ${#positional[@]} -eq 0 ] || { echo "usage: fuzz/run.sh --campaign [--inputs N] [--workers W]" >&2; exit 64; }
+  [ "$workers_given" = 1 ] || workers=$(nproc 2>/dev/null || echo 2)
+else
+  seconds="${positional[0]:-20}"
+  workers="${positional[1]:-1}"
+fi
+jobs=${QUENOR_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 cxx=$(command -v clang++-14 || command -v clang++ || true)
 [ -n "$cxx" ] || { echo "fuzzing needs clang++ (clang-14)" >&2; exit 1; }
@@ -25,22 +69,148 @@ cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=RelWithD
   -DQUENOR_FUZZ=ON -DQUENOR_SANITIZE=ON -DQUENOR_TESTS=OFF -DQUENOR_BENCH=OFF >/dev/null
 cmake --build build-fuzz -j"$jobs" --target "${targets[@]}"
 
-mkdir -p build-fuzz/artifacts
+# Options every run shares. A hang is caught by the targets' own step bounds; libFuzzer's
+# clock is only the last resort, far beyond any run's length. Fast inputs are mutated more
+# often than slow ones (a single pass may grow a text to 65535 lines).
+common_options=(-max_len=4096 -timeout=600 -rss_limit_mb=2048 -entropic_scale_per_exec_time=1)
+dict_option() { [ -f "fuzz/$1.dict" ] && echo "-dict=fuzz/$1.dict" || true; }
+
+if [ "$speed" = 1 ]; then
+  for target in "${targets[@]}"; do
+    seeds=build-fuzz/speed/$target
+    rm -rf "$seeds"
+    mkdir -p "$seeds"
+    cp "fuzz/corpus/$target"/* "$seeds"/
+    "build-fuzz/bin/$target" -max_total_time=30 "${common_options[@]}" $(dict_option "$target") \
+      -print_final_stats=1 -artifact_prefix="$PWD/build-fuzz/speed/$target-" "$seeds" \
+      >"build-fuzz/speed/$target.log" 2>&1 || { tail -n 30 "build-fuzz/speed/$target.log" >&2; exit 1; }
+    echo "$target: $(grep -a average_exec_per_sec "build-fuzz/speed/$target.log" | awk '{print $2}') inputs/s on one worker"
+  done
+  exit 0
+fi
+
+if [ "$campaign" = 0 ]; then
+  mkdir -p build-fuzz/artifacts
+  for target in "${targets[@]}"; do
+    kept=()
+    [ -d "fuzz/regressions/$target" ] && mapfile -t kept < <(find "fuzz/regressions/$target" -type f | sort)
+    [ ${#kept[@]} -eq 0 ] && continue
+    log=build-fuzz/artifacts/$target-regressions.log
+    if ! "build-fuzz/bin/$target" "${common_options[@]}" "${kept[@]}" >"$log" 2>&1; then
+      tail -n 60 "$log" >&2
+      echo "$target fails on a kept regression input (log: $log)" >&2
+      exit 1
+    fi
+    echo "$target: ${#kept[@]} regression inputs replayed"
+  done
+  for target in "${targets[@]}"; do
+    corpus=build-fuzz/corpus/$target
+    mkdir -p "$corpus"
+    corpora=("$corpus" "fuzz/corpus/$target")
+    [ -d "fuzz/regressions/$target" ] && corpora+=("fuzz/regressions/$target")
+    parallel=()
+    [ "$workers" -gt 1 ] && parallel=(-fork="$workers")
+    log=build-fuzz/artifacts/$target.log
+    echo "fuzzing $target for ${seconds}s"
+    if ! "build-fuzz/bin/$target" -max_total_time="$seconds" "${common_options[@]}" \
+         $(dict_option "$target") -print_final_stats=1 "${parallel[@]}" \
+         -artifact_prefix="$PWD/build-fuzz/artifacts/$target-" "${corpora[@]}" >"$log" 2>&1; then
+      tail -n 60 "$log" >&2
+      echo "$target found a fault; the input is in build-fuzz/artifacts/ (log: $log)" >&2
+      exit 1
+    fi
+    grep -E "^(stat::number_of_executed_units|Done)" "$log" | tail -n 1 || true
+  done
+  exit 0
+fi
+
+# ---- Campaign ----
+# The binaries are copied first, so that a rebuild during the campaign changes nothing.
+dir=build-fuzz/campaign
+mkdir -p "$dir/bin"
+for target in "${targets[@]}"; do cp "build-fuzz/bin/$target" "$dir/bin/$target"; done
+
+# One worker: runs its share of inputs, started again after each finding. Prints the
+# inputs it ran.
+worker() {
+  local target=$1 index=$2 share=$3 corpus=$4 artifacts=$5
+  local left=$share ran=0 round=0 log got limit=()
+  while [ "$left" -gt 0 ]; do
+    if [ "$max_seconds" -gt 0 ]; then
+      local remaining=$((target_deadline - $(date +%s)))
+      [ "$remaining" -gt 0 ] || break
+      limit=(-max_total_time="$remaining")
+    fi
+    log=$dir/logs/$target.$index.$round.log
+    "$dir/bin/$target" -runs="$left" "${limit[@]}" "${common_options[@]}" $(dict_option "$target") \
+      -reload=10 -print_final_stats=1 -artifact_prefix="$PWD/$artifacts/" \
+      -seed=$((1000 * index + round + 1)) \
+      "$corpus" "fuzz/corpus/$target" >"$log" 2>&1 || true
+    got=$(grep -aoE '^#[0-9]+' "$log" | tail -n 1 | tr -d '#')
+    got=${got:-0}
+    [ "$got" -gt 0 ] || got=1  # a worker that ran nothing still uses up its turn
+    ran=$((ran + got))
+    left=$((left - got))
+    round=$((round + 1))
+  done
+  echo "$ran"
+}
+
+summary=()
 for target in "${targets[@]}"; do
-  corpus=build-fuzz/corpus/$target
-  mkdir -p "$corpus"
-  inputs=("$corpus" "fuzz/corpus/$target")
-  [ -d "fuzz/regressions/$target" ] && inputs+=("fuzz/regressions/$target")
-  parallel=()
-  [ "$workers" -gt 1 ] && parallel=(-fork="$workers")
-  log=build-fuzz/artifacts/$target.log
-  echo "fuzzing $target for ${seconds}s"
-  if ! "build-fuzz/bin/$target" -max_total_time="$seconds" -max_len=4096 -timeout=60 \
-       -rss_limit_mb=2048 -print_final_stats=1 "${parallel[@]}" \
-       -artifact_prefix="$PWD/build-fuzz/artifacts/$target-" "${inputs[@]}" >"$log" 2>&1; then
-    tail -n 60 "$log" >&2
-    echo "$target found a fault; the input is in build-fuzz/artifacts/ (log: $log)" >&2
-    exit 1
+  corpus=$dir/corpus/$target
+  artifacts=$dir/findings/$target
+  mkdir -p "$corpus" "$artifacts" "$dir/logs"
+  [ -d build-fuzz/corpus/$target ] && cp -n build-fuzz/corpus/$target/* "$corpus"/ 2>/dev/null || true
+  [ -d fuzz/regressions/$target ] && cp -n fuzz/regressions/$target/* "$corpus"/ 2>/dev/null || true
+  share=$(( (inputs + workers - 1) / workers ))
+  echo "campaign: $target, $inputs inputs on $workers workers"
+  start=$(date +%s)
+  target_deadline=$((start + max_seconds))
+  pids=()
+  for ((i = 0; i < workers; i++)); do
+    worker "$target" "$i" "$share" "$corpus" "$artifacts" >"$dir/logs/$target.$i.ran" &
+    pids+=($!)
+  done
+  for pid in "${pids[@]}"; do wait "$pid" || true; done
+  seconds=$(( $(date +%s) - start ))
+  [ "$seconds" -gt 0 ] || seconds=1
+  ran=0
+  for ((i = 0; i < workers; i++)); do ran=$((ran + $(cat "$dir/logs/$target.$i.ran"))); done
+  cov=$(grep -ahoE 'cov: [0-9]+' "$dir"/logs/$target.*.log | awk '{ if ($2 > m) m = $2 } END { print m + 0 }')
+
+  # The corpus minimised: the smallest set of inputs with the same coverage.
+  minimised=$dir/corpus-minimised/$target
+  rm -rf "$minimised"
+  mkdir -p "$minimised"
+  "$dir/bin/$target" -merge=1 "${common_options[@]}" "$minimised" "$corpus" \
+    >"$dir/logs/$target.merge.log" 2>&1 || true
+  kept=$(find "$minimised" -type f | wc -l)
+  if [ "$kept" -gt 0 ]; then
+    mkdir -p build-fuzz/corpus
+    rm -rf "build-fuzz/corpus/$target"
+    cp -r "$minimised" "build-fuzz/corpus/$target"
   fi
-  grep -E "^(stat::number_of_executed_units|Done)" "$log" | tail -n 1 || true
+
+  # Each finding minimised into the regressions, named after its kind and its bytes.
+  findings=0
+  slow=0
+  mkdir -p "fuzz/regressions/$target"
+  for artifact in "$artifacts"/*; do
+    [ -f "$artifact" ] || continue
+    # A slow input (over ten seconds) is no fault; it is kept for a look, not replayed.
+    case "$(basename "$artifact")" in slow-unit-*) slow=$((slow + 1)); continue ;; esac
+    findings=$((findings + 1))
+    name=$(basename "$artifact")
+    kind=${name%%-*}
+    small=$dir/findings/$target.$name.min
+    "$dir/bin/$target" -minimize_crash=1 -runs=20000 "${common_options[@]}" \
+      -exact_artifact_path="$small" "$artifact" >"$dir/logs/$target.$name.minimize.log" 2>&1 || true
+    [ -s "$small" ] || cp "$artifact" "$small"
+    cp "$small" "fuzz/regressions/$target/$kind-$(sha1sum "$small" | cut -c1-12)"
+  done
+  line="$target: $ran inputs in ${seconds}s ($((ran / seconds))/s on $workers workers), coverage $cov edges, corpus $kept inputs after minimisation, $findings findings, $slow inputs over 10 s (kept in $artifacts)"
+  echo "$line" | tee -a "$dir/summary.txt"
+  summary+=("$line")
 done
+printf '%s\n' "${summary[@]}"

@@ -3,6 +3,7 @@
 #ifndef FUZZ_WORK_DIRECTORY_H_
 #define FUZZ_WORK_DIRECTORY_H_
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -29,6 +30,22 @@ inline void LeaveWorkDirectory() {
   Check(chdir(startDir.c_str()) == 0, "cannot go back to the start directory");
 }
 
+// Where work directories go: RAM-backed /dev/shm when there is one (files there cost no
+// disk), else /tmp.
+inline std::string TemporaryParent() {
+  struct stat st;
+  if (stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) && access("/dev/shm", W_OK) == 0)
+    return "/dev/shm";
+  return "/tmp";
+}
+
+// A new directory TemporaryParent()/NAME.XXXXXX.
+inline std::string MakeTemporaryDirectory(const char* name) {
+  std::string pattern = TemporaryParent() + "/" + name + ".XXXXXX";
+  Check(mkdtemp(pattern.data()) != nullptr, "cannot make a temporary directory");
+  return pattern;
+}
+
 // A crash is written out while the work directory is current, so unless the command line
 // says where artifacts go, they go to the start directory.
 inline void KeepArtifactsHere(int* argc, char*** argv) {
@@ -44,12 +61,12 @@ inline void KeepArtifactsHere(int* argc, char*** argv) {
   *argv = args.data();
 }
 
-// Makes the work directory from pattern (a mkdtemp pattern), notes the start directory
-// and points libFuzzer's artifacts there. REQUIRES: called from LLVMFuzzerInitialize.
-inline void MakeWorkDirectory(const char* target, char* pattern, int* argc, char*** argv) {
+// Makes the work directory (made once per fuzzing process, in TemporaryParent()), notes
+// the start directory and points libFuzzer's artifacts there.
+// REQUIRES: called from LLVMFuzzerInitialize.
+inline void MakeWorkDirectory(const char* target, int* argc, char*** argv) {
   fuzzTarget = target;
-  Check(mkdtemp(pattern) != nullptr, "cannot make the work directory");
-  workDir = pattern;
+  workDir = MakeTemporaryDirectory((std::string("quenor_") + target).c_str());
   char here[4096];
   Check(getcwd(here, sizeof here) != nullptr, "cannot read the current directory");
   startDir = here;
