@@ -116,21 +116,21 @@ struct PreparedDefinition {
   std::vector<BodyPiece> pieces;
 };
 
-// A hash for short names (a call's "object.method"): their first and last eight bytes and
-// their length. It lets a map keyed by std::string be searched with a string_view.
+// A hash for names (a call's "object.method", a library's path) over every byte, eight at
+// a time, so names that differ only in their middle do not share a bucket. It lets a map
+// keyed by std::string be searched with a string_view.
 struct ViewHash {
   using is_transparent = void;
   size_t operator()(std::string_view s) const {
     uint64_t hash = 0x9E3779B97F4A7C15u ^ s.size();
-    if (s.size() >= 8) {
-      uint64_t head, tail;
-      std::memcpy(&head, s.data(), 8);
-      std::memcpy(&tail, s.data() + s.size() - 8, 8);
-      hash = (hash ^ head) * 0xFF51AFD7ED558CCDu;
-      hash = (hash ^ (hash >> 32) ^ tail) * 0xC4CEB9FE1A85EC53u;
-    } else {
-      for (unsigned char c : s) hash = (hash ^ c) * 0x100000001B3u;
+    size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+      uint64_t word;
+      std::memcpy(&word, s.data() + i, 8);
+      hash = (hash ^ word) * 0xFF51AFD7ED558CCDu;
+      hash ^= hash >> 32;
     }
+    for (; i < s.size(); ++i) hash = (hash ^ static_cast<unsigned char>(s[i])) * 0x100000001B3u;
     return static_cast<size_t>(hash ^ (hash >> 29));
   }
 };
