@@ -301,10 +301,13 @@ void OnFree(const volatile void* p) {
   }
 }
 
-// Zero-filled memory from the system, its pages taken only as they are touched.
+// Zero-filled memory from the system, its pages taken only as they are touched. A forked
+// child does not get them (it tracks nothing), so a fork need not copy their page tables.
 void* ZeroPages(size_t size) {
   void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  return p == MAP_FAILED ? nullptr : p;
+  if (p == MAP_FAILED) return nullptr;
+  Check(madvise(p, size, MADV_DONTFORK) == 0, "cannot keep the allocation table from a fork");
+  return p;
 }
 
 void StartTracking() {
@@ -511,6 +514,7 @@ Outcome RunForked(const std::vector<InputFile>& files) {
     DefaultSignals();
     __sanitizer_set_death_callback(SanitizerDeath);
     dup2(console, 1);
+    tracking = false;  // the allocation table stayed with the parent
     checks = 0;
     work = 0;
     breakRaisedAt = 0;
@@ -617,6 +621,12 @@ void RemoveWorkDirectory() {
 }
 
 }  // namespace
+
+// A use after free is caught while the block is among the last ones freed, up to the
+// quarantine's size. A run here frees a few megabytes at most (its text stays under the
+// line budget), so 32 MB still covers it many times over, and keeps the process small:
+// the default 256 MB sends every new block to fresh pages, and a sampled fork copies them.
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=32"; }
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   MakeWorkDirectory("expansion_fuzz", argc, argv);
