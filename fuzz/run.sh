@@ -91,18 +91,15 @@ fi
 
 if [ "$campaign" = 0 ]; then
   mkdir -p build-fuzz/artifacts
-  for target in "${targets[@]}"; do
-    kept=()
-    [ -d "fuzz/regressions/$target" ] && mapfile -t kept < <(find "fuzz/regressions/$target" -type f | sort)
-    [ ${#kept[@]} -eq 0 ] && continue
-    log=build-fuzz/artifacts/$target-regressions.log
-    if ! "build-fuzz/bin/$target" "${common_options[@]}" "${kept[@]}" >"$log" 2>&1; then
-      tail -n 60 "$log" >&2
-      echo "$target fails on a kept regression input (log: $log)" >&2
-      exit 1
-    fi
-    echo "$target: ${#kept[@]} regression inputs replayed"
-  done
+  # Each kept regression input is a test of the fuzz build (fuzz.<target>.<name>).
+  log=build-fuzz/artifacts/regressions.log
+  pattern="^fuzz\\.($(IFS='|'; echo "${targets[*]}"))\\."
+  if ! ctest --test-dir build-fuzz -R "$pattern" -j"$jobs" --output-on-failure >"$log" 2>&1; then
+    tail -n 60 "$log" >&2
+    echo "a kept regression input fails (log: $log)" >&2
+    exit 1
+  fi
+  grep -aE "tests passed|No tests were found" "$log" | sed 's/^/regression inputs: /' || true
   for target in "${targets[@]}"; do
     corpus=build-fuzz/corpus/$target
     mkdir -p "$corpus"
