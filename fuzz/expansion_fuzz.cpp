@@ -4,7 +4,8 @@
 // Input: the source file, then any number of further files, each introduced by a line
 // "=== NAME" (NAME "exe:X" puts X beside the program instead of beside the source). File
 // bytes are kept exactly, so lines end in CR LF as the expander reads them. "/" and "\"
-// become "_" everywhere, so no name reaches outside the directory.
+// become "_" everywhere, so no name reaches outside the directory. A name given again
+// replaces that file's bytes.
 //
 // Every input runs in-process: an end of the program (the run-time error stop, "file not
 // found:", the break) comes back here through the end handler, which jumps out of the run;
@@ -125,10 +126,12 @@ Bytes FileName(Bytes header) {
   return beside_program ? Bytes(kExeDir) + "/" + name : name;
 }
 
-// Lines here end at LF only, so that a file's own CR LF line ends stay in its bytes.
+// Lines here end at LF only, so that a file's own CR LF line ends stay in its bytes. A
+// section that names a file again replaces its bytes, as writing it again would.
 std::vector<InputFile> SplitInput(const Bytes& input) {
   std::vector<InputFile> files{{kSourceName, {}}};
-  bool dropping = false;  // bytes of a section whose name names no file
+  constexpr size_t kNone = SIZE_MAX;  // a section whose name names no file
+  size_t current = 0;
   for (size_t pos = 0; pos < input.size();) {
     size_t lf = input.find('\n', pos);
     size_t next = lf == Bytes::npos ? input.size() : lf + 1;
@@ -136,10 +139,21 @@ std::vector<InputFile> SplitInput(const Bytes& input) {
     pos = next;
     if (line.compare(0, 4, "=== ") == 0) {
       Bytes name = FileName(line.substr(4));
-      dropping = name.empty() || files.size() == kMaxFiles;
-      if (!dropping) files.push_back({name, {}});
-    } else if (!dropping) {
-      files.back().bytes += Sanitized(line);
+      auto same = std::find_if(files.begin(), files.end(),
+                               [&](const InputFile& f) { return f.name == name; });
+      if (name.empty()) {
+        current = kNone;
+      } else if (same != files.end()) {
+        current = static_cast<size_t>(same - files.begin());
+        files[current].bytes.clear();
+      } else if (files.size() == kMaxFiles) {
+        current = kNone;
+      } else {
+        current = files.size();
+        files.push_back({name, {}});
+      }
+    } else if (current != kNone) {
+      files[current].bytes += Sanitized(line);
     }
   }
   return files;
