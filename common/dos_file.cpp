@@ -270,9 +270,12 @@ void DosOpenRead(std::string_view name, DosFile* file) {
   if (err) RunErrorStop(err, RUN_ERROR_SITE(kModule));
 }
 
-void DosOpenFound(std::string_view path, DosFile* file) {
+void DosOpenFound(std::string_view directory, std::string_view name, DosFile* file) {
   *file = DosFile();
-  int err = OpenForReading(DosPath(path), file);
+  std::string path = DosPath(directory);
+  if (!path.empty() && path.back() != '/') path += '/';
+  path.append(name);
+  int err = OpenForReading(path, file);
   if (err) RunErrorStop(err, RUN_ERROR_SITE(kModule));
 }
 

@@ -75,8 +75,7 @@ bool DosNameBefore(std::string_view a, std::string_view b) {
 
 std::vector<std::string> DosFindFiles(std::string_view mask) {
   if (mask.size() > kDosNameMax) return {};  // a name never cut: no such path, no match
-  size_t cut = mask.find_last_of("/\\");
-  std::string_view dir_part = cut == std::string_view::npos ? std::string_view() : mask.substr(0, cut + 1);
+  std::string_view dir_part = DosMaskDirectory(mask);
   std::string_view file_mask = mask.substr(dir_part.size());
 
   std::vector<std::string> names;
@@ -91,4 +90,9 @@ std::vector<std::string> DosFindFiles(std::string_view mask) {
   std::sort(names.begin(), names.end(), DosNameBefore);
   for (std::string& name : names) name.insert(0, dir_part);
   return names;
+}
+
+std::string_view DosMaskDirectory(std::string_view mask) {
+  size_t cut = mask.find_last_of("/\\");
+  return cut == std::string_view::npos ? std::string_view() : mask.substr(0, cut + 1);
 }

@@ -26,7 +26,12 @@ bool DosNameBefore(std::string_view a, std::string_view b);
 // directory part as typed ("\" and "/" both end it) followed by the found name, so it opens
 // the file that matched. The directory is found as a DOS name (DosPath); one that does not
 // exist or cannot be listed gives no match, as does a mask longer than a DOS name. Open
-// the results with DosOpenFound: a directory part and a found name may pass 255 bytes.
+// the results with DosOpenFound, the directory part (DosMaskDirectory) apart from the found
+// name: together they may pass 255 bytes, and on this system a name may hold a "\".
 std::vector<std::string> DosFindFiles(std::string_view mask);
+
+// The directory part of mask as typed, up to and with its last "\" or "/"; empty when it
+// has none.
+std::string_view DosMaskDirectory(std::string_view mask);
 
 #endif  // COMMON_DOS_SEARCH_H_

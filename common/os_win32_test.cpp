@@ -152,7 +152,7 @@ TEST_F(OsWin32Test, PathsLongerThanMaxPathAreOpened) {
   DosCreate(product, &file);
   DosWrite(&file, "new", 3);
   DosClose(&file);
-  DosOpenFound(product, &file);
+  DosOpenFound("", product, &file);
   char bytes[8];
   EXPECT_EQ(DosRead(&file, bytes, sizeof bytes), 3u);
   DosClose(&file);
@@ -163,7 +163,7 @@ TEST_F(OsWin32Test, PathsLongerThanMaxPathAreOpened) {
   DWORD written;
   WriteFile(h, "found", 5, &written, nullptr);
   CloseHandle(h);
-  DosOpenFound(deep + "/found.spr", &file);
+  DosOpenFound(deep + "/", "found.spr", &file);
   EXPECT_EQ(DosRead(&file, bytes, sizeof bytes), 5u);
   DosClose(&file);
 

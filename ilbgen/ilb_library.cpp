@@ -65,15 +65,16 @@ void GatherSprites(std::string_view mask) {
   ilb.spriteCount = 0;
   // The library is written only after the search, so a library that matches its own
   // mask is gathered with its old contents.
-  for (const std::string& name : DosFindFiles(mask)) {
+  std::string_view directory = DosMaskDirectory(mask);
+  for (const std::string& found : DosFindFiles(mask)) {
     if (ilb.spriteCount == kMaxSprites) EndAtLimit(kSpriteLimitMessage);
-    AddSprite(name);
+    AddSprite(directory, std::string_view(found).substr(directory.size()));
   }
 }
 
-void AddSprite(std::string_view name) {
+void AddSprite(std::string_view directory, std::string_view name) {
   DosFile file;
-  DosOpenFound(name, &file);
+  DosOpenFound(directory, name, &file);
   size_t n = ReadBlock(&file, ilb.readBuffer, kSpriteDataSize);
   // The limit falls on the 16384th byte gathered, even the very last one.
   if (ilb.dataLength + n >= kSpriteDataSize) EndAtLimit(kDataLimitMessage);

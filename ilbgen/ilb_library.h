@@ -39,10 +39,11 @@ int RunIlbgen();
 // A 256th match ends the program with the sprite-limit message and exit code 1.
 void GatherSprites(std::string_view mask);
 
-// Appends the bytes of the file name (at most 16384 are read) as one more sprite.
-// The 16384th byte of data ends the program with the limit message and exit code 1.
+// Appends the bytes of a file the search found (at most 16384 are read) as one more
+// sprite: the mask's directory part, then the name as listed. The 16384th byte of data
+// ends the program with the limit message and exit code 1.
 // REQUIRES: ilb.spriteCount < kMaxSprites.
-void AddSprite(std::string_view name);
+void AddSprite(std::string_view directory, std::string_view name);
 
 // Fills libraryIndex and indexLength from spriteCount and spriteSizes.
 void BuildIndex();

@@ -104,10 +104,10 @@ TEST_F(IlbFilesTest, The16384thByteEndsTheRun) {
   Put("a.spr", std::string(16000, 'a'));
   Put("b.spr", std::string(384, 'b'));
   EXPECT_EXIT(GatherSprites(dir_ + "/*.spr"), ::testing::ExitedWithCode(1), "");
-  std::string big = Put("big.dat", std::string(100000, 'x'));
+  Put("big.dat", std::string(100000, 'x'));
   ilb.dataLength = 0;
   ilb.spriteCount = 0;
-  EXPECT_EXIT(AddSprite(big), ::testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(AddSprite(dir_ + "/", "big.dat"), ::testing::ExitedWithCode(1), "");
 }
 
 }  // namespace

@@ -205,6 +205,26 @@ TEST_F(IlbgenTest, MaskWithADirectoryPartOpensTheFilesThatMatched) {
   }
 }
 
+// Here "\" is a byte a file name may hold: a found name is opened as listed, never as a
+// path into a directory that happens to bear its first part.
+TEST_F(IlbgenTest, FoundNameHoldingABackslashOpensThatFile) {
+  Write("a\\b.spr", "the found one");
+  Write("Art/a\\c.spr", "found in art");
+  for (bool decoys : {false, true}) {
+    SCOPED_TRACE(decoys ? "with directories of the first part" : "alone");
+    if (decoys) {
+      Write("a/b.spr", "another file");
+      Write("Art/a/c.spr", "another file in art");
+    }
+    RunResult r = Run("ilbgen", {"*.spr", "test.ilb"});
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_EQ(Read("test.ilb"), Library({"the found one"}));
+    r = Run("ilbgen", {"ART\\*.SPR", "art.ilb"});
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_EQ(Read("art.ilb"), Library({"found in art"}));
+  }
+}
+
 TEST_F(IlbgenTest, MaskInAMissingDirectoryGivesAnEmptyLibrary) {
   Write("a.spr", "sprite");
   RunResult r = Run("ilbgen", {"nowhere/*.spr", "test.ilb"});
