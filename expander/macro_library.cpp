@@ -15,6 +15,7 @@
 #include "common/command_line.h"
 #include "common/dos_file.h"
 #include "common/text_file.h"
+#include "expander/line_list.h"
 
 namespace {
 
@@ -159,11 +160,16 @@ bool DefinitionIn(const MacroLibrary& library, std::string_view name, FoundDefin
   }
   found->header = LineView(library, header);
   auto end = std::upper_bound(library.endLines.begin(), library.endLines.end(), header);
-  if (end == library.endLines.end()) return false;  // the file ends first
+  bool complete = end != library.endLines.end();  // else the file ends first
+  // The scan appends every line after the header to the body list, up to the end line or
+  // the end of the file: a 65536th is the line limit, complete definition or not.
   uint32_t offset = header;
-  while (NextLine(library, offset, &offset) && offset != *end)
-    found->body.push_back(LineView(library, offset));
-  return true;
+  uint32_t lines = 0;
+  while (NextLine(library, offset, &offset) && !(complete && offset == *end)) {
+    if (++lines > LineList::kMaxLines) LineLimitStop();
+    if (complete) found->body.push_back(LineView(library, offset));
+  }
+  return complete;
 }
 
 // Built whole: a path that passes a DOS name's length is absent, never another file.

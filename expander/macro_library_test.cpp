@@ -235,6 +235,35 @@ TEST_F(MacroLibraryTest, LongLinesAreCutAt255) {
   EXPECT_EQ(Lines(&body_), (std::vector<std::string>{std::string(255, 'x')}));
 }
 
+// The scan appends each line after the header to the body list, so a 65536th line is the
+// line limit (203) even when no end line follows; 65535 lines still fit.
+TEST_F(MacroLibraryTest, ABodyPastTheLineLimitStopsTheRun) {
+  struct Case {
+    int lines;
+    bool end_line;
+    int code;  // 0: read, 1: not found, else the stop's exit code
+  } cases[] = {{65535, true, 0}, {65535, false, 1}, {65536, true, 203}, {65536, false, 203}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.lines) + (c.end_line ? " lines, end line" : " lines"));
+    std::string text = "Run\r\n";
+    for (int i = 0; i < c.lines; ++i) text += " nop\r\n";
+    if (c.end_line) text += ".\r\n";
+    ForgetMacroLibraries();
+    Write("Big.mac", text);
+    CommandLineSet(Path("main.src"), "/nowhere/brismond");
+    FoundDefinition found;
+    if (c.code > 1) {
+      EXPECT_EXIT(LookUpDefinition(Text("Big"), Text("Run"), &found),
+                  ::testing::ExitedWithCode(c.code), "");
+      continue;
+    }
+    EXPECT_EQ(LookUpDefinition(Text("Big"), Text("Run"), &found), c.code == 0);
+    if (c.code == 0) {
+      EXPECT_EQ(found.body.size(), 65535u);
+    }
+  }
+}
+
 TEST_F(MacroLibraryTest, TheLibraryBesideTheSourceDecidesAlone) {
   Write("src/Video.mac", "Print\r\n beside source\r\n.\r\n");
   Write("bin/Video.mac", "Print\r\n beside program\r\n.\r\nScroll\r\n up\r\n.\r\n");
