@@ -11,10 +11,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "common/common_state.h"
 
@@ -47,10 +49,27 @@ int OpenFlags(OsOpenMode mode) {
   return O_RDONLY;
 }
 
+// True when the codeset part of a locale name ("ru_RU.UTF-8", "de_DE.utf8@euro") is UTF-8.
+bool NameSaysUtf8(const char* name) {
+  const char* dot = std::strchr(name, '.');
+  if (!dot) return false;
+  std::string codeset(dot + 1, std::strcspn(dot + 1, "@"));
+  for (char& c : codeset) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return codeset == "utf-8" || codeset == "utf8";
+}
+
+// The user's locale for characters. A locale that is named but not installed here (common
+// on build machines) still tells how the terminal shows text: its name says.
 bool LocaleIsUtf8() {
-  if (!std::setlocale(LC_CTYPE, "")) return false;
-  const char* codeset = nl_langinfo(CODESET);
-  return codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+  if (std::setlocale(LC_CTYPE, "")) {
+    const char* codeset = nl_langinfo(CODESET);
+    return codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+  }
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* name = std::getenv(variable);
+    if (name && *name) return NameSaysUtf8(name);
+  }
+  return false;
 }
 
 bool TermAllowsClear() {

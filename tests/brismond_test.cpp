@@ -163,17 +163,25 @@ TEST_F(BrismondTest, TheScreenIsClearedOnlyOnATerminalThatCanClear) {
 
 TEST_F(BrismondTest, ATerminalShowsTheRussianMessageLegibly) {
   Write("main.src", "Video.Print(msg)\r\n");
-  int code = -1;
-  std::string shown = RunOnTerminal(dir_, "main.src", "C.UTF-8", "xterm", &code);
-  EXPECT_EQ(code, 1);
-  EXPECT_EQ(shown, kClear + kBanner +
-                       "\xD0\x9D\xD0\xB5\xD0\xB2\xD0\xBE\xD0\xB7\xD0\xBC\xD0\xBE\xD0\xB6\xD0\xBD"
-                       "\xD0\xBE \xD0\xBD\xD0\xB0\xD0\xB9\xD1\x82\xD0\xB8 \xD0\xBE\xD0\xBF\xD1\x80"
-                       "\xD0\xB5\xD0\xB4\xD0\xB5\xD0\xBB\xD0\xB5\xD0\xBD\xD0\xB8\xD0\xB5:\r\n"
-                       "Video.Print\r\n");
-
-  shown = RunOnTerminal(dir_, "main.src", "C", "xterm", &code);
-  EXPECT_EQ(shown, kClear + kBanner + kUnresolvedMessage + "\r\nVideo.Print\r\n");
+  const std::string legible =
+      "\xD0\x9D\xD0\xB5\xD0\xB2\xD0\xBE\xD0\xB7\xD0\xBC\xD0\xBE\xD0\xB6\xD0\xBD"
+      "\xD0\xBE \xD0\xBD\xD0\xB0\xD0\xB9\xD1\x82\xD0\xB8 \xD0\xBE\xD0\xBF\xD1\x80"
+      "\xD0\xB5\xD0\xB4\xD0\xB5\xD0\xBB\xD0\xB5\xD0\xBD\xD0\xB8\xD0\xB5:";
+  // A UTF-8 locale converts, also one that is only named (not installed here).
+  struct Case {
+    const char* locale;
+    bool utf8;
+  };
+  for (const Case& c : {Case{"C.UTF-8", true}, Case{"xx_XX.UTF-8", true},
+                        Case{"xx_XX.utf8@euro", true}, Case{"C", false},
+                        Case{"xx_XX.KOI8-R", false}, Case{"xx_XX", false}}) {
+    int code = -1;
+    std::string shown = RunOnTerminal(dir_, "main.src", c.locale, "xterm", &code);
+    EXPECT_EQ(code, 1) << c.locale;
+    EXPECT_EQ(shown, kClear + kBanner + (c.utf8 ? legible : kUnresolvedMessage) +
+                         "\r\nVideo.Print\r\n")
+        << c.locale;
+  }
   // Into a build log the message goes as its CP866 bytes, whatever the locale.
   RunResult r = Run("brismond", {"main.src"});
   EXPECT_EQ(r.out, kBanner + kUnresolvedMessage + "\r\nVideo.Print\r\n");
