@@ -110,6 +110,29 @@ esac
 cp -r "$work/in" "$work/linux"
 cp -r "$work/in" "$work/windows"
 
+# One run under wine, its console appended to $3. The programs write nothing to standard
+# error in these cases, so text there is wine's own (a start that failed under load): such
+# a run is made once more from the same files, and what wine said is kept for the report.
+windows_run() {
+  local dir=$1 program=$2 log=$3 status
+  shift 3
+  local before=$work/before-retry
+  rm -rf "$before" && cp -r "$dir" "$before"
+  local size
+  size=$(stat -c %s "$log")
+  for attempt in 1 2; do
+    (cd "$dir" && "$wine" "$windows_bin/$program.exe" "$@" < "$stdin_file" >> "$log" \
+      2> "$work/wine.stderr")
+    status=$?
+    [ -s "$work/wine.stderr" ] || break
+    cat "$work/wine.stderr" >> "$work/wine.said"
+    [ "$attempt" = 2 ] && break
+    truncate -s "$size" "$log"
+    rm -rf "$dir" && cp -r "$before" "$dir"
+  done
+  return "$status"
+}
+
 # Runs every run of the case in directory $1 with the programs of system $2, writing each
 # run's console bytes and exit code to $work/$2.console.
 run_all() {
@@ -123,7 +146,7 @@ run_all() {
     if [ "$system" = linux ]; then
       (cd "$dir" && TERM=dumb "$linux_bin/$program" "${words[@]:1}" < "$stdin_file" >> "$log" 2>/dev/null)
     else
-      (cd "$dir" && "$wine" "$windows_bin/$program.exe" "${words[@]:1}" < "$stdin_file" >> "$log" 2>/dev/null)
+      windows_run "$dir" "$program" "$log" "${words[@]:1}"
     fi
     status=$?
     printf '\n== exit %d\n' "$status" >> "$log"
@@ -148,6 +171,10 @@ if ! diff -r "$work/linux" "$work/windows" > "$work/files.diff"; then
   echo "$case_name: the files differ:"
   head -n 40 "$work/files.diff"
   different=1
+fi
+if [ "$different" = 1 ] && [ -s "$work/wine.said" ]; then
+  echo "$case_name: wine said:"
+  head -n 20 "$work/wine.said"
 fi
 [ "$different" = 0 ] && echo "$case_name: Linux and Windows agree ($(grep -c '^== exit' "$work/linux.console") runs)"
 exit "$different"
