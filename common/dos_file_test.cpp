@@ -100,6 +100,7 @@ TEST(DosErrorTest, ErrnoTable) {
   EXPECT_EQ(DosErrorFromErrno(EACCES, nullptr), 5);
   EXPECT_EQ(DosErrorFromErrno(EISDIR, nullptr), 5);
   EXPECT_EQ(DosErrorFromErrno(ENOSPC, nullptr), 101);
+  EXPECT_EQ(DosErrorFromErrno(EFBIG, nullptr), 101);
   EXPECT_EQ(DosErrorFromErrno(EROFS, nullptr), 150);
   EXPECT_EQ(DosErrorFromErrno(ENXIO, nullptr), 152);
   EXPECT_EQ(DosErrorFromErrno(EIO, nullptr), 162);

@@ -79,22 +79,31 @@ bool TermAllowsClear() {
 
 void OnBreakSignal(int) { common.osOnBreak(); }
 
-// SIGTERM and SIGHUP: the end work, then the signal ends the process as it would have.
+// A signal that ends the process (SIGTERM, SIGHUP, a resource limit, ...): the end work,
+// then the signal ends the process as it would have.
 void OnEndSignal(int signal_number) {
   common.osOnEnd();
   ::signal(signal_number, SIG_DFL);
   raise(signal_number);  // delivered as the handler returns
 }
 
-void Install(int signal_number, void (*handler)(int)) {
+// The signals besides SIGINT whose default ends the process, so that their end does the
+// end work too (a file-size limit in a build sandbox is SIGXFSZ). SIGPIPE is ignored instead.
+const int kEndSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2,
+                           SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF};
+
+// REQUIRES: keep_ignored only for signals other than SIGINT and SIGTERM: a break and a
+// request to end always reach the program.
+void Install(int signal_number, void (*handler)(int), bool keep_ignored) {
   struct sigaction action;
   std::memset(&action, 0, sizeof action);
   action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  sigaddset(&action.sa_mask, SIGINT);
-  sigaddset(&action.sa_mask, SIGTERM);
-  sigaddset(&action.sa_mask, SIGHUP);
+  sigfillset(&action.sa_mask);  // one handler at a time
   action.sa_flags = 0;  // no restart: a blocked open or read returns and notices the break
+  struct sigaction before;
+  if (keep_ignored && sigaction(signal_number, nullptr, &before) == 0 &&
+      before.sa_handler == SIG_IGN)
+    return;  // ignored by whoever started the run (nohup): it stays so
   sigaction(signal_number, &action, nullptr);
 }
 
@@ -221,6 +230,7 @@ int OsDosError(OsError err) {
       return 5;
     case ENOSPC:
     case EDQUOT:
+    case EFBIG:  // past the file-size limit: the write came up short
       return 101;
     case EROFS:
       return 150;
@@ -268,9 +278,9 @@ void* OsAllocateBlock(size_t size) {
 void OsHandleBreak(void (*on_break)(), void (*on_end)()) {
   common.osOnBreak = on_break;
   common.osOnEnd = on_end;
-  Install(SIGINT, OnBreakSignal);
-  Install(SIGTERM, OnEndSignal);
-  Install(SIGHUP, OnEndSignal);
+  Install(SIGINT, OnBreakSignal, false);
+  for (int signal_number : kEndSignals)
+    Install(signal_number, OnEndSignal, signal_number != SIGTERM);
   ::signal(SIGPIPE, SIG_IGN);  // a closed pipe is a write error, not a silent death
 }
 

@@ -375,15 +375,18 @@ void CountCheck() {
   }
 }
 
-// libFuzzer's own handlers, put back after each run (the program installs its own).
-struct sigaction savedActions[3];
-const int kProgramSignals[3] = {SIGINT, SIGTERM, SIGHUP};
+// libFuzzer's own handlers (its timeout is SIGALRM), put back after each run: the program
+// installs its own for the break and for every signal that ends it.
+constexpr int kLastStandardSignal = 31;
+struct sigaction savedActions[kLastStandardSignal + 1];
 
 void SaveSignals() {
-  for (int i = 0; i < 3; ++i) sigaction(kProgramSignals[i], nullptr, &savedActions[i]);
+  for (int sig = 1; sig <= kLastStandardSignal; ++sig)
+    if (sig != SIGKILL && sig != SIGSTOP) sigaction(sig, nullptr, &savedActions[sig]);
 }
 void RestoreSignals() {
-  for (int i = 0; i < 3; ++i) sigaction(kProgramSignals[i], &savedActions[i], nullptr);
+  for (int sig = 1; sig <= kLastStandardSignal; ++sig)
+    if (sig != SIGKILL && sig != SIGSTOP) sigaction(sig, &savedActions[sig], nullptr);
 }
 
 // Everything a finished run leaves in process-wide state is put back to its start. A run

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -130,6 +131,12 @@ RunResult RunIn(const std::string& dir, const std::string& program_path,
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
     if (setup.close_stdout) close(1);
     if (setup.umask_bits >= 0) umask(static_cast<mode_t>(setup.umask_bits));
+    if (setup.file_size_limit >= 0) {
+      rlimit limit = {static_cast<rlim_t>(setup.file_size_limit),
+                      static_cast<rlim_t>(setup.file_size_limit)};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
+    }
+    signal(SIGXFSZ, setup.ignore_file_size_signal ? SIG_IGN : SIG_DFL);
     if (setup.uid >= 0 && (setgid(static_cast<gid_t>(setup.uid)) != 0 ||
                            setuid(static_cast<uid_t>(setup.uid)) != 0))
       _exit(125);

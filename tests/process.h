@@ -22,6 +22,8 @@ struct ChildSetup {
   int uid = -1;                 // run as this user (and its group) when not -1
   int umask_bits = -1;          // the child's umask when not -1
   bool close_stdout = false;    // start with descriptor 1 closed
+  long file_size_limit = -1;    // RLIMIT_FSIZE in bytes when not -1
+  bool ignore_file_size_signal = false;  // start with SIGXFSZ ignored
 };
 
 // Runs program_path with args in directory dir, in a new session (no controlling

@@ -472,31 +472,74 @@ TEST_F(ProductsTest, BreakWhileBlockedInAnOpenEndsWith255) {
 }
 
 // A full disk: the write fails with 101 and the old product stays as it was.
+// A hangup that whoever started the run ignores (nohup) stays ignored: the run goes on.
+// Any other end by a signal does the end work: no new file is left.
+TEST_F(ProductsTest, SignalsWhileBlockedInAnOpen) {
+  ASSERT_EQ(mkfifo(Path("pipe.txt").c_str(), 0666), 0);
+  Write("debug.dat", "old");
+  struct Case {
+    int signal_number;
+    bool ignored;  // by the parent, before the run starts
+    int exit_code;
+  };
+  for (const Case& c : {Case{SIGHUP, true, 0}, Case{SIGHUP, false, 128 + SIGHUP},
+                        Case{SIGUSR1, false, 128 + SIGUSR1}, Case{SIGALRM, false, 128 + SIGALRM}}) {
+    SCOPED_TRACE(std::string(strsignal(c.signal_number)) + (c.ignored ? ", ignored" : ""));
+    struct sigaction ignore = {}, before = {};
+    ignore.sa_handler = c.ignored ? SIG_IGN : SIG_DFL;
+    sigaction(c.signal_number, &ignore, &before);
+    int pid = StartIn(dir_, ProgramPath("dbgdat"), {"pipe.txt"});
+    sigaction(c.signal_number, &before, nullptr);
+    int writer = open(Path("pipe.txt").c_str(), O_WRONLY);  // the run has opened it
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(write(writer, "new\r\n", 5), 5);
+    usleep(100 * 1000);
+    kill(pid, c.signal_number);
+    usleep(100 * 1000);
+    close(writer);
+    EXPECT_EQ(WaitExit(pid), c.exit_code);
+    EXPECT_EQ(Read("debug.dat"), c.exit_code == 0 ? std::string("new\0", 4) : "old");
+    EXPECT_EQ(Strays(dir_, {"pipe.txt", "debug.dat"}), std::vector<std::string>());
+    Write("debug.dat", "old");
+  }
+}
+
+// Products large enough to pass a few KB, and the inputs that give them, in directory sub.
+struct LargeCase {
+  const char* program;
+  std::vector<std::string> args;
+  const char* product;
+};
+
+const LargeCase kLargeCases[] = {{"brismond", {"calls.src"}, "temp.txt"},
+                                 {"brismond", {"main.src"}, "main.asm"},
+                                 {"ilbgen", {"*.spr", "lib.ilb"}, "lib.ilb"},
+                                 {"dbgdat", {"in.txt"}, "debug.dat"}};
+
+const std::vector<std::string> kLargeNames = {"calls.src", "main.src", "K.mac",   "in.txt",
+                                              "a.spr",     "b.spr",    "temp.txt", "main.asm",
+                                              "lib.ilb",   "debug.dat"};
+
+void WriteLargeInputs(const std::string& dir) {
+  std::string calls, plain;
+  for (int i = 0; i < 4000; ++i) calls += "K.R" + std::to_string(i % 2000) + "\r\n";  // a long temp.txt
+  for (int i = 0; i < 4000; ++i) plain += "        mov ax, " + std::to_string(i) + "\r\n";
+  WriteFileBytes(dir + "/calls.src", calls);
+  WriteFileBytes(dir + "/main.src", "K.M\r\n" + plain);
+  WriteFileBytes(dir + "/K.mac", kMacros);
+  WriteFileBytes(dir + "/in.txt", plain);
+  std::string sprite(8000, 'S');
+  WriteFileBytes(dir + "/a.spr", sprite);
+  WriteFileBytes(dir + "/b.spr", sprite);
+}
+
 TEST_F(ProductsTest, AFullDiskKeepsTheOldProduct) {
   std::string disk = Path("disk");
   std::filesystem::create_directories(disk);
   if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=256k") != 0)
     GTEST_SKIP() << "no small file system can be mounted here";
-  std::string calls, plain;
-  for (int i = 0; i < 4000; ++i) calls += "K.R" + std::to_string(i % 2000) + "\r\n";  // a long temp.txt
-  for (int i = 0; i < 4000; ++i) plain += "        mov ax, " + std::to_string(i) + "\r\n";
-  Write("disk/calls.src", calls);
-  Write("disk/main.src", "K.M\r\n" + plain);
-  Write("disk/K.mac", kMacros);
-  Write("disk/in.txt", plain);
-  std::string sprite(8000, 'S');
-  Write("disk/a.spr", sprite);
-  Write("disk/b.spr", sprite);
-  struct Case {
-    const char* program;
-    std::vector<std::string> args;
-    const char* product;
-  };
-  const Case cases[] = {{"brismond", {"calls.src"}, "temp.txt"},
-                        {"brismond", {"main.src"}, "main.asm"},
-                        {"ilbgen", {"*.spr", "lib.ilb"}, "lib.ilb"},
-                        {"dbgdat", {"in.txt"}, "debug.dat"}};
-  for (const Case& c : cases) {
+  WriteLargeInputs(disk);
+  for (const LargeCase& c : kLargeCases) {
     SCOPED_TRACE(c.product);
     Write(std::string("disk/") + c.product, "old");
     // Fill the disk so that only a few KB are left.
@@ -510,11 +553,28 @@ TEST_F(ProductsTest, AFullDiskKeepsTheOldProduct) {
     EXPECT_EQ(r.exit_code, 101) << r.out;
     EXPECT_EQ(Read(std::string("disk/") + c.product), "old");
     std::filesystem::remove(filler);
-    EXPECT_EQ(Strays(disk, {"calls.src", "main.src", "K.mac", "in.txt", "a.spr", "b.spr", "temp.txt",
-                            "main.asm", "lib.ilb", "debug.dat"}),
-              std::vector<std::string>());
+    EXPECT_EQ(Strays(disk, kLargeNames), std::vector<std::string>());
   }
   umount(disk.c_str());
+}
+
+// A file-size limit (a build sandbox's ulimit -f) ends the run by SIGXFSZ, or, with that
+// signal ignored, makes the write come up short (101); either way the old product stays.
+TEST_F(ProductsTest, AFileSizeLimitKeepsTheOldProduct) {
+  WriteLargeInputs(dir_);
+  for (bool ignored : {false, true}) {
+    for (const LargeCase& c : kLargeCases) {
+      SCOPED_TRACE(std::string(c.product) + (ignored ? ", SIGXFSZ ignored" : ""));
+      Write(c.product, "old");
+      ChildSetup setup;
+      setup.file_size_limit = 4096;
+      setup.ignore_file_size_signal = ignored;
+      RunResult r = Run(c.program, c.args, "", setup);
+      EXPECT_EQ(r.exit_code, ignored ? 101 : 128 + SIGXFSZ) << r.out;
+      EXPECT_EQ(Read(c.product), "old");
+      EXPECT_EQ(Strays(dir_, kLargeNames), std::vector<std::string>());
+    }
+  }
 }
 
 }  // namespace
