@@ -155,8 +155,10 @@ void OpenProduct(DosFile* file) {
   OsHandle handle;
   OsError err = CreateNewFile(DirectoryOf(path), product, &handle);
   if (err) {
-    if (!leads_to_file) Stop(err, path, __LINE__);
-    file->handle = OpenInPlace(path);  // the directory refuses new files: the old way
+    // Only a directory that refuses new files gets the old way; any other failure (no
+    // free inode, a quota) stops here with the old product as it was.
+    if (!leads_to_file || !OsIsRefusal(err)) Stop(err, path, __LINE__);
+    file->handle = OpenInPlace(path);
     return;
   }
   if (leads_to_file) OsSetPermissions(handle, permissions);  // else 0666 less the umask

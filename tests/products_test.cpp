@@ -558,6 +558,29 @@ TEST_F(ProductsTest, AFullDiskKeepsTheOldProduct) {
   umount(disk.c_str());
 }
 
+// A file system with no free inode: the new file cannot be made, and the product is not
+// written in place instead (that is kept for a directory that refuses new files).
+TEST_F(ProductsTest, NoFreeInodeKeepsTheOldProduct) {
+  std::string disk = Path("disk");
+  std::filesystem::create_directories(disk);
+  if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=1m,nr_inodes=32") != 0)
+    GTEST_SKIP() << "no small file system can be mounted here";
+  WriteLargeInputs(disk);
+  for (const LargeCase& c : kLargeCases) Write(std::string("disk/") + c.product, "old");
+  for (int i = 0;; ++i) {  // take every inode that is left
+    int fd = open((disk + "/f" + std::to_string(i)).c_str(), O_WRONLY | O_CREAT, 0666);
+    if (fd < 0) break;
+    close(fd);
+  }
+  for (const LargeCase& c : kLargeCases) {
+    SCOPED_TRACE(c.product);
+    RunResult r = RunIn(disk, ProgramPath(c.program), c.args);
+    EXPECT_EQ(r.exit_code, 101) << r.out;
+    EXPECT_EQ(Read(std::string("disk/") + c.product), "old");
+  }
+  umount(disk.c_str());
+}
+
 // A file-size limit (a build sandbox's ulimit -f) ends the run by SIGXFSZ, or, with that
 // signal ignored, makes the write come up short (101); either way the old product stays.
 TEST_F(ProductsTest, AFileSizeLimitKeepsTheOldProduct) {
