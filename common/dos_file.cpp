@@ -2,6 +2,7 @@
 // buffered handles, products replaced whole by a rename, and every failure a DOS number.
 #include "common/dos_file.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -99,6 +100,10 @@ int TakeWriterSlot(DosFile* file) {
     }
   }
   RunErrorStop(kTooManyOpenFiles, RUN_ERROR_SITE(kModule));
+}
+
+bool AllDigits(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 std::string DirectoryOf(const std::string& path) {
@@ -384,4 +389,15 @@ int DosErrorFromErrno(OsError err, const char* path) {
   int dos = OsDosError(err);
   if (dos == kFileNotFound && path && !ParentExists(path)) return kPathNotFound;
   return dos;
+}
+
+bool DosIsNewProductFile(std::string_view name) {
+  const std::string_view head = ".quenor-", tail = ".new";
+  if (name.size() <= head.size() + tail.size() || name.substr(0, head.size()) != head ||
+      name.substr(name.size() - tail.size()) != tail)
+    return false;
+  std::string_view middle = name.substr(head.size(), name.size() - head.size() - tail.size());
+  size_t dash = middle.find('-');
+  return dash != std::string_view::npos && AllDigits(middle.substr(0, dash)) &&
+         AllDigits(middle.substr(dash + 1));
 }

@@ -54,6 +54,9 @@ bool DosCanOpenRead(std::string_view name);
 // the old product as it was. Written in place instead: a name that is or leads to a device
 // or FIFO, and an existing file in a directory that refuses new files.
 void DosCreate(std::string_view name, DosFile* file);
+// True when a bare file name is one of the new files that DosCreate makes
+// (".quenor-PID-N.new"): a product of some run, not yet complete.
+bool DosIsNewProductFile(std::string_view name);
 
 // Reads up to n bytes; returns how many were read, 0 only at the end of the file.
 size_t DosRead(DosFile* file, void* buffer, size_t n);

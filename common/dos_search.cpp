@@ -83,7 +83,8 @@ std::vector<std::string> DosFindFiles(std::string_view mask) {
   std::vector<std::string> listing;
   if (!OsListDirectory(dir, &listing)) return names;
   for (std::string& name : listing) {
-    if (!DosMaskMatches(file_mask, name)) continue;
+    // Another run's product being written here is no file of the user's: never a match.
+    if (!DosMaskMatches(file_mask, name) || DosIsNewProductFile(name)) continue;
     if (OsKindOf(dir + "/" + name) == OsKind::kRegular) names.push_back(std::move(name));
   }
 

@@ -21,8 +21,9 @@ bool DosMaskMatches(std::string_view mask, std::string_view name);
 // broken by the names' own bytes. True when a comes before b.
 bool DosNameBefore(std::string_view a, std::string_view b);
 
-// Every regular file (links followed, hidden ones included, directories never) whose name
-// matches the last part of mask, in name order (DosNameBefore). Each result is the mask's
+// Every regular file (links followed, hidden ones included, directories never, nor a
+// product's unfinished new file, DosIsNewProductFile) whose name matches the last part of
+// mask, in name order (DosNameBefore). Each result is the mask's
 // directory part as typed ("\" and "/" both end it) followed by the found name, so it opens
 // the file that matched. The directory is found as a DOS name (DosPath); one that does not
 // exist or cannot be listed gives no match, as does a mask longer than a DOS name. Open

@@ -128,6 +128,18 @@ TEST_F(DosFindFilesTest, RegularFilesInNameOrderWithTheDirectoryPartInFront) {
   EXPECT_EQ(DosFindFiles(dir_ + "/*.SPR"), expected);
 }
 
+// A product that another run is writing here is not yet a file of the user's.
+TEST_F(DosFindFilesTest, UnfinishedProductsAreNoMatch) {
+  for (const char* name : {"a.spr", ".quenor-4242-0.new", ".quenor-1-17.new", ".quenor-x-1.new",
+                           ".quenor-12.new", "quenor-1-2.new", ".quenor-1-2.new.bak"})
+    Touch(name);
+  std::vector<std::string> expected;
+  for (const char* name : {".quenor-1-2.new.bak", ".quenor-12.new", ".quenor-x-1.new", "a.spr",
+                           "quenor-1-2.new"})
+    expected.push_back(dir_ + "/" + name);
+  EXPECT_EQ(DosFindFiles(dir_ + "/*.*"), expected);
+}
+
 TEST_F(DosFindFilesTest, LinksAreFollowed) {
   Touch("real.dat");
   MakeDir("sub");

@@ -155,6 +155,27 @@ bool ModelPartMatches(const Bytes& mask, const Bytes& part) {
   return true;
 }
 
+// A product being written by some run: ".quenor-", digits, "-", digits, ".new".
+bool ModelUnfinishedProduct(const Bytes& name) {
+  const Bytes head = ".quenor-", tail = ".new";
+  if (name.size() <= head.size() + tail.size() || name.compare(0, head.size(), head) != 0 ||
+      name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
+    return false;
+  Bytes middle = name.substr(head.size(), name.size() - head.size() - tail.size());
+  int dashes = 0;
+  bool digit_before = false, digit_after = false;
+  for (char c : middle) {
+    if (c == '-') {
+      ++dashes;
+    } else if (c >= '0' && c <= '9') {
+      (dashes == 0 ? digit_before : digit_after) = true;
+    } else {
+      return false;
+    }
+  }
+  return dashes == 1 && digit_before && digit_after;
+}
+
 bool ModelMatches(const Bytes& mask, const Bytes& name) {
   size_t md = mask.rfind('.'), nd = name.rfind('.');
   Bytes mask_name = mask.substr(0, md), mask_ext = md == Bytes::npos ? "" : mask.substr(md + 1);
@@ -227,7 +248,8 @@ void CheckGathering(const Bytes& input) {
     Bytes contents;
     for (size_t k = 0; k < i % 4; ++k) contents += names[i];
     WriteFile(Bytes(kSpriteDir) + "/" + names[i], contents);
-    if (ModelMatches(mask, names[i])) want.push_back(names[i]);
+    if (ModelMatches(mask, names[i]) && !ModelUnfinishedProduct(names[i]))
+      want.push_back(names[i]);
   }
   if (!directory.empty()) {
     mkdir((Bytes(kSpriteDir) + "/" + directory).c_str(), 0755);
