@@ -68,6 +68,14 @@ class ProductsTest : public ProgramTest {
     return {"main.src", "three.src", "K.mac", "a.spr", "b.spr", "in.txt"};
   }
 
+  // A small tmpfs with these options at the test directory's "disk"; empty when none can
+  // be mounted here (no privilege).
+  std::string MountDisk(const char* options) {
+    std::string disk = Path("disk");
+    std::filesystem::create_directories(disk);
+    return mount("tmpfs", disk.c_str(), "tmpfs", 0, options) == 0 ? disk : std::string();
+  }
+
   mode_t Mode(const std::string& name) {
     struct stat st;
     return lstat(Path(name).c_str(), &st) == 0 ? st.st_mode : 0;
@@ -534,10 +542,8 @@ void WriteLargeInputs(const std::string& dir) {
 }
 
 TEST_F(ProductsTest, AFullDiskKeepsTheOldProduct) {
-  std::string disk = Path("disk");
-  std::filesystem::create_directories(disk);
-  if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=256k") != 0)
-    GTEST_SKIP() << "no small file system can be mounted here";
+  std::string disk = MountDisk("size=256k");
+  if (disk.empty()) GTEST_SKIP() << "no small file system can be mounted here";
   WriteLargeInputs(disk);
   for (const LargeCase& c : kLargeCases) {
     SCOPED_TRACE(c.product);
@@ -561,10 +567,8 @@ TEST_F(ProductsTest, AFullDiskKeepsTheOldProduct) {
 // A file system with no free inode: the new file cannot be made, and the product is not
 // written in place instead (that is kept for a directory that refuses new files).
 TEST_F(ProductsTest, NoFreeInodeKeepsTheOldProduct) {
-  std::string disk = Path("disk");
-  std::filesystem::create_directories(disk);
-  if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=1m,nr_inodes=32") != 0)
-    GTEST_SKIP() << "no small file system can be mounted here";
+  std::string disk = MountDisk("size=1m,nr_inodes=32");
+  if (disk.empty()) GTEST_SKIP() << "no small file system can be mounted here";
   WriteLargeInputs(disk);
   for (const LargeCase& c : kLargeCases) Write(std::string("disk/") + c.product, "old");
   for (int i = 0;; ++i) {  // take every inode that is left
