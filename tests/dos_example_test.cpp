@@ -230,12 +230,25 @@ TEST_F(DosExampleTest, EachChangeRunsTheToolsThatDependOnIt) {
       {kCreate, "sprites/moon.spr", {"ilbgen"}}, {kRemove, "sprites/moon.spr", {"ilbgen"}},
       {kTouch, "debug.txt", {"dbgdat"}},
   };
-  for (const char* depfiles : {"DEPFILES=yes", "DEPFILES=no"}) {
-    SCOPED_TRACE(depfiles);
+  // The products made by make alone, or first by hand without their rules (as the README's
+  // first command runs brismond), then by make.
+  struct Start {
+    const char* depfiles;
+    bool by_hand;
+  };
+  for (const Start& start : {Start{"DEPFILES=yes", false}, Start{"DEPFILES=no", false},
+                             Start{"DEPFILES=yes", true}}) {
+    const char* depfiles = start.depfiles;
+    SCOPED_TRACE(std::string(depfiles) + (start.by_hand ? ", made by hand first" : ""));
     ASSERT_EQ(Make({"clean"}).exit_code, 0);
+    if (start.by_hand) {
+      ASSERT_EQ(RunIn(dir_, ProgramPath("brismond"), {"main.src"}).exit_code, 0);
+      ASSERT_EQ(RunIn(dir_, ProgramPath("ilbgen"), {"sprites/*.spr", "SPRITES.ILB"}).exit_code, 0);
+    }
     RunResult build = Make({depfiles});
     ASSERT_EQ(build.exit_code, 0) << build.out << build.err;
     EXPECT_EQ(Exists("main.d"), std::string(depfiles) == "DEPFILES=yes");
+    EXPECT_EQ(Exists("SPRITES.d"), std::string(depfiles) == "DEPFILES=yes");
     for (const Change& change : changes) {
       const char* done[] = {"touched", "new", "removed"};
       SCOPED_TRACE(std::string(done[change.action]) + " " + change.file);
