@@ -102,6 +102,9 @@ int TakeWriterSlot(DosFile* file) {
   RunErrorStop(kTooManyOpenFiles, RUN_ERROR_SITE(kModule));
 }
 
+// A product's new file is kNewFileHead, the process id, "-", a counter and kNewFileTail.
+constexpr std::string_view kNewFileHead = ".quenor-", kNewFileTail = ".new";
+
 bool AllDigits(std::string_view s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
@@ -118,8 +121,10 @@ std::string DirectoryOf(const std::string& path) {
 OsError CreateNewFile(const std::string& directory, UnfinishedProduct* product, OsHandle* handle) {
   OsError err = OsErrorNotFound();
   for (int attempt = 0; attempt < kNewFileAttempts; ++attempt) {
-    int n = std::snprintf(product->newFile, UnfinishedProduct::kMaxPath, "%s/.quenor-%lu-%u.new",
-                          directory.c_str(), OsProcessId(), common.newFileCounter++);
+    int n = std::snprintf(product->newFile, UnfinishedProduct::kMaxPath, "%s/%.*s%lu-%u%.*s",
+                          directory.c_str(), static_cast<int>(kNewFileHead.size()),
+                          kNewFileHead.data(), OsProcessId(), common.newFileCounter++,
+                          static_cast<int>(kNewFileTail.size()), kNewFileTail.data());
     if (n < 0 || static_cast<size_t>(n) >= UnfinishedProduct::kMaxPath)
       return OsErrorNotFound();  // no such directory could exist
     product->active = 1;
@@ -279,8 +284,7 @@ void DosOpenRead(std::string_view name, DosFile* file) {
 
 void DosOpenFound(std::string_view directory, std::string_view name, DosFile* file) {
   *file = DosFile();
-  std::string path = DosPath(directory);
-  if (!path.empty() && path.back() != '/') path += '/';
+  std::string path = DosPath(directory);  // ends with "/" as directory ends with a separator
   path.append(name);
   int err = OpenForReading(path, file);
   if (err) RunErrorStop(err, RUN_ERROR_SITE(kModule));
@@ -392,7 +396,7 @@ int DosErrorFromErrno(OsError err, const char* path) {
 }
 
 bool DosIsNewProductFile(std::string_view name) {
-  const std::string_view head = ".quenor-", tail = ".new";
+  const std::string_view head = kNewFileHead, tail = kNewFileTail;
   if (name.size() <= head.size() + tail.size() || name.substr(0, head.size()) != head ||
       name.substr(name.size() - tail.size()) != tail)
     return false;

@@ -43,6 +43,7 @@ void DosOpenRead(std::string_view name, DosFile* file);
 // As DosOpenRead for a file the directory search found: directory (as typed, found as a
 // DOS name) followed by name exactly as the listing gave it, so a "\" in it stays a byte
 // of the name and the file opened is the one that matched. Opened whole, however long.
+// REQUIRES: directory is empty or ends with "\" or "/" (DosMaskDirectory gives such).
 void DosOpenFound(std::string_view directory, std::string_view name, DosFile* file);
 // True when name can be opened for reading (the probe closes it again).
 bool DosCanOpenRead(std::string_view name);

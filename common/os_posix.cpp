@@ -49,13 +49,16 @@ int OpenFlags(OsOpenMode mode) {
   return O_RDONLY;
 }
 
+// True for the codeset "UTF-8" in any spelling ("utf8", "UTF8", ...).
+bool IsUtf8Codeset(std::string codeset) {
+  for (char& c : codeset) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return codeset == "utf-8" || codeset == "utf8";
+}
+
 // True when the codeset part of a locale name ("ru_RU.UTF-8", "de_DE.utf8@euro") is UTF-8.
 bool NameSaysUtf8(const char* name) {
   const char* dot = std::strchr(name, '.');
-  if (!dot) return false;
-  std::string codeset(dot + 1, std::strcspn(dot + 1, "@"));
-  for (char& c : codeset) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return codeset == "utf-8" || codeset == "utf8";
+  return dot && IsUtf8Codeset(std::string(dot + 1, std::strcspn(dot + 1, "@")));
 }
 
 // The user's locale for characters. A locale that is named but not installed here (common
@@ -63,7 +66,7 @@ bool NameSaysUtf8(const char* name) {
 bool LocaleIsUtf8() {
   if (std::setlocale(LC_CTYPE, "")) {
     const char* codeset = nl_langinfo(CODESET);
-    return codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+    return codeset && IsUtf8Codeset(codeset);
   }
   for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
     const char* name = std::getenv(variable);
@@ -92,9 +95,10 @@ void OnEndSignal(int signal_number) {
 const int kEndSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2,
                            SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF};
 
-// REQUIRES: keep_ignored only for signals other than SIGINT and SIGTERM: a break and a
-// request to end always reach the program.
-void Install(int signal_number, void (*handler)(int), bool keep_ignored) {
+// A signal ignored by whoever started the run (nohup) stays ignored, but for a break and
+// a request to end: those always reach the program.
+void Install(int signal_number, void (*handler)(int)) {
+  bool keep_ignored = signal_number != SIGINT && signal_number != SIGTERM;
   struct sigaction action;
   std::memset(&action, 0, sizeof action);
   action.sa_handler = handler;
@@ -103,7 +107,7 @@ void Install(int signal_number, void (*handler)(int), bool keep_ignored) {
   struct sigaction before;
   if (keep_ignored && sigaction(signal_number, nullptr, &before) == 0 &&
       before.sa_handler == SIG_IGN)
-    return;  // ignored by whoever started the run (nohup): it stays so
+    return;
   sigaction(signal_number, &action, nullptr);
 }
 
@@ -278,9 +282,8 @@ void* OsAllocateBlock(size_t size) {
 void OsHandleBreak(void (*on_break)(), void (*on_end)()) {
   common.osOnBreak = on_break;
   common.osOnEnd = on_end;
-  Install(SIGINT, OnBreakSignal, false);
-  for (int signal_number : kEndSignals)
-    Install(signal_number, OnEndSignal, signal_number != SIGTERM);
+  Install(SIGINT, OnBreakSignal);
+  for (int signal_number : kEndSignals) Install(signal_number, OnEndSignal);
   ::signal(SIGPIPE, SIG_IGN);  // a closed pipe is a write error, not a silent death
 }
 

@@ -79,6 +79,7 @@ struct MacroLibrary {
   std::vector<uint32_t> endLines;  // offsets of the lines that are exactly "."
   uint32_t lastLine = 0;           // offset of the last line (when there is one)
   uint32_t lineCount = 0;
+  uint32_t linesAfterLastEnd = 0;  // lines behind the last end line (all when there is none)
 };
 
 // A stretch of bytes that lives as long as the run (in a library or a line).

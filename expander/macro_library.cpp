@@ -83,7 +83,12 @@ void GrowHeaderTable(MacroLibrary* library) {
 
 void IndexLine(MacroLibrary* library, uint32_t offset) {
   ByteView line = LineView(*library, offset);
-  if (line.length == 1 && line.bytes[0] == '.') library->endLines.push_back(offset);
+  if (line.length == 1 && line.bytes[0] == '.') {
+    library->endLines.push_back(offset);
+    library->linesAfterLastEnd = 0;
+  } else {
+    ++library->linesAfterLastEnd;
+  }
   // At most three quarters full: short probes, and the table stays small beside the lines.
   if ((library->headerCount + 1) * 4 > library->headerSlots.size() * 3) GrowHeaderTable(library);
   uint32_t& slot = HeaderSlot(library, line.bytes, NameLength(line));
@@ -162,7 +167,10 @@ bool DefinitionIn(const MacroLibrary& library, std::string_view name, FoundDefin
   auto end = std::upper_bound(library.endLines.begin(), library.endLines.end(), header);
   bool complete = end != library.endLines.end();  // else the file ends first
   // The scan appends every line after the header to the body list, up to the end line or
-  // the end of the file: a 65536th is the line limit, complete definition or not.
+  // the end of the file: a 65536th is the line limit, complete definition or not. Without
+  // an end line the header stands in the lines behind the last one; when they are few,
+  // the limit cannot be reached and the lines need no walk.
+  if (!complete && library.linesAfterLastEnd <= LineList::kMaxLines) return false;
   uint32_t offset = header;
   uint32_t lines = 0;
   while (NextLine(library, offset, &offset) && !(complete && offset == *end)) {
