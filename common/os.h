@@ -27,16 +27,20 @@ OsHandle OsStandardError();
 
 enum class OsKind { kNone, kRegular, kDirectory, kOther };
 
-// What path leads to, links followed: kNone when nothing can be reached there.
-OsKind OsKindOf(const std::string& path);
+// What path leads to, links followed: kNone when nothing can be reached there. With err,
+// *err is 0 when nothing is there (no such entry, a link to nothing or a loop of links),
+// else the system's error of a check that failed (kNone then says nothing of the entry).
+OsKind OsKindOf(const std::string& path, OsError* err = nullptr);
 // True when the entry itself exists (a link to nothing too).
 bool OsEntryExists(const std::string& path);
 // True when the two paths (each as DosPath gives it) name the same entry as the system
 // compares names: byte for byte on POSIX, without regard to case on Windows.
 bool OsSameName(const std::string& a, const std::string& b);
 // Every name in directory dir but "." and "..", in the system's order; false when dir cannot
-// be listed. On Windows the long names only (never 8.3 ones), hidden and system included.
-bool OsListDirectory(const std::string& dir, std::vector<std::string>* names);
+// be listed (or a listing breaks off), with the system's error in *err when given. On
+// Windows the long names only (never 8.3 ones), hidden and system included.
+bool OsListDirectory(const std::string& dir, std::vector<std::string>* names,
+                     OsError* err = nullptr);
 
 // --- Files -----------------------------------------------------------------------------
 
@@ -50,6 +54,8 @@ enum class OsOpenMode {
 
 // Opens path; a blocking open that a signal interrupts is retried after on_interrupt (when
 // given) has had its say. A created file gets 0666 less the umask on POSIX.
+// A call given on_interrupt is one a break cuts short: on_interrupt runs before it waits,
+// and while it waits common.osWaiting is set (a break then ends the program at once).
 OsError OsOpen(const std::string& path, OsOpenMode mode, OsHandle* handle,
                void (*on_interrupt)() = nullptr);
 // Reads up to n bytes into buffer; *got is 0 only at the end. Retried as OsOpen is.
@@ -59,6 +65,9 @@ OsError OsRead(OsHandle handle, void* buffer, size_t n, size_t* got,
 // given) has had its say; a write that makes no progress is a full disk.
 // Async-signal-safe without on_interrupt.
 OsError OsWriteAll(OsHandle handle, const void* data, size_t n, void (*on_interrupt)() = nullptr);
+// Writes what the handle takes without waiting, in pieces; an error when the rest would
+// wait (dropped) or a write fails. For an end that must come at once. Async-signal-safe.
+OsError OsWriteNoWait(OsHandle handle, const void* data, size_t n);
 // Closes the handle; an interrupted close counts as done.
 OsError OsClose(OsHandle handle);
 
@@ -96,9 +105,11 @@ void* OsAllocateBlock(size_t size);
 
 // --- Break and termination -------------------------------------------------------------
 
-// on_break runs at a break (Ctrl-C, Ctrl-Break); on_end before the process ends by a
-// termination request (SIGTERM, SIGHUP; a closed console window), which then ends it as it
-// would have. Both run as a signal handler (POSIX) or on the system's handler thread
+// on_break runs at a break (Ctrl-C, Ctrl-Break); on_end before the process ends by any
+// other signal whose default ends it (SIGTERM, SIGHUP, SIGABRT, SIGSEGV, the real-time
+// ones, ...; a closed console window), which then ends it as it would have. One that
+// whoever started the run ignores stays ignored, but for SIGINT and SIGTERM. Both run as a
+// signal handler (POSIX, on a stack of their own) or on the system's handler thread
 // (Windows), so they may make only async-signal-safe calls. A closed pipe becomes a write
 // error instead of a silent death. REQUIRES: called once, never from a handler.
 void OsHandleBreak(void (*on_break)(), void (*on_end)());

@@ -47,6 +47,22 @@ HANDLE H(OsHandle handle) { return reinterpret_cast<HANDLE>(handle); }
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 constexpr DWORD kChunk = 1u << 30;  // the most one ReadFile or WriteFile is asked for
 
+// A call that a break cuts short waits with common.osWaiting set; a break noted before it
+// is seen first.
+void BeginWait(void (*on_interrupt)()) {
+  if (!on_interrupt) return;
+  common.osWaiting = 1;
+  on_interrupt();
+}
+
+void EndWait() { common.osWaiting = 0; }
+
+// Errors that say nothing is there.
+bool IsNothingThere(DWORD err) {
+  return err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND ||
+         err == ERROR_INVALID_NAME || err == ERROR_BAD_NETPATH || err == ERROR_BAD_NET_NAME;
+}
+
 BOOL WINAPI OnConsoleEvent(DWORD event) {
   switch (event) {
     case CTRL_C_EVENT:
@@ -70,13 +86,18 @@ OsHandle OsStandardInput() { return Standard(STD_INPUT_HANDLE); }
 OsHandle OsStandardOutput() { return Standard(STD_OUTPUT_HANDLE); }
 OsHandle OsStandardError() { return Standard(STD_ERROR_HANDLE); }
 
-OsKind OsKindOf(const std::string& path) {
+OsKind OsKindOf(const std::string& path, OsError* err) {
+  if (err) *err = 0;
   std::wstring wide = Wide(path);
   // Opened without access to learn what it leads to: links followed, devices told apart.
   HANDLE h = CreateFileW(wide.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
                          FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
-    if (GetLastError() != ERROR_SHARING_VIOLATION) return OsKind::kNone;
+    DWORD failure = GetLastError();
+    if (failure != ERROR_SHARING_VIOLATION) {
+      if (err && !IsNothingThere(failure)) *err = static_cast<OsError>(failure);
+      return OsKind::kNone;
+    }
     DWORD attributes = GetFileAttributesW(wide.c_str());  // held open by another program
     if (attributes == INVALID_FILE_ATTRIBUTES) return OsKind::kNone;
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? OsKind::kDirectory : OsKind::kRegular;
@@ -100,7 +121,8 @@ bool OsSameName(const std::string& a, const std::string& b) {
                               static_cast<int>(y.size()), TRUE) == CSTR_EQUAL;
 }
 
-bool OsListDirectory(const std::string& dir, std::vector<std::string>* names) {
+bool OsListDirectory(const std::string& dir, std::vector<std::string>* names, OsError* err) {
+  if (err) *err = 0;
   std::wstring pattern = Wide(dir);
   if (!pattern.empty() && pattern.back() != L'\\') pattern += L'\\';
   pattern += L'*';
@@ -108,14 +130,22 @@ bool OsListDirectory(const std::string& dir, std::vector<std::string>* names) {
   // FindExInfoBasic: the long names only, never the 8.3 short ones.
   HANDLE find = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry,
                                  FindExSearchNameMatch, nullptr, 0);
-  if (find == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
+  if (find == INVALID_HANDLE_VALUE) {
+    DWORD failure = GetLastError();
+    if (failure == ERROR_FILE_NOT_FOUND) return true;  // nothing in it
+    if (err) *err = static_cast<OsError>(failure);
+    return false;
+  }
   do {
     const wchar_t* name = entry.cFileName;
     if (std::wcscmp(name, L".") == 0 || std::wcscmp(name, L"..") == 0) continue;
     names->push_back(Narrow(name, std::wcslen(name)));
   } while (FindNextFileW(find, &entry));
+  DWORD failure = GetLastError();
   FindClose(find);
-  return true;
+  if (failure == ERROR_NO_MORE_FILES) return true;
+  if (err) *err = static_cast<OsError>(failure);
+  return false;
 }
 
 OsError OsOpen(const std::string& path, OsOpenMode mode, OsHandle* handle,
@@ -141,10 +171,12 @@ OsError OsOpen(const std::string& path, OsOpenMode mode, OsHandle* handle,
   std::wstring wide = Wide(path);
   HANDLE h;
   for (;;) {
+    BeginWait(on_interrupt);
     h = CreateFileW(wide.c_str(), access, kShareAll, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
                     nullptr);
-    if (h != INVALID_HANDLE_VALUE) break;
     DWORD err = GetLastError();
+    EndWait();
+    if (h != INVALID_HANDLE_VALUE) break;
     if (err != ERROR_OPERATION_ABORTED) return static_cast<OsError>(err);
     if (on_interrupt) on_interrupt();  // a break cut a blocked open short
   }
@@ -163,11 +195,14 @@ OsError OsRead(OsHandle handle, void* buffer, size_t n, size_t* got, void (*on_i
   for (;;) {
     DWORD r = 0;
     DWORD ask = n < kChunk ? static_cast<DWORD>(n) : kChunk;
-    if (ReadFile(H(handle), buffer, ask, &r, nullptr)) {
+    BeginWait(on_interrupt);
+    BOOL read = ReadFile(H(handle), buffer, ask, &r, nullptr);
+    DWORD err = GetLastError();
+    EndWait();
+    if (read) {
       *got = r;
       return 0;
     }
-    DWORD err = GetLastError();
     if (err == ERROR_BROKEN_PIPE || err == ERROR_HANDLE_EOF) {  // the writer has gone
       *got = 0;
       return 0;
@@ -182,14 +217,34 @@ OsError OsWriteAll(OsHandle handle, const void* data, size_t n, void (*on_interr
   while (n > 0) {
     DWORD w = 0;
     DWORD ask = n < kChunk ? static_cast<DWORD>(n) : kChunk;
-    if (!WriteFile(H(handle), bytes, ask, &w, nullptr)) {
-      DWORD err = GetLastError();
+    BeginWait(on_interrupt);
+    BOOL written = WriteFile(H(handle), bytes, ask, &w, nullptr);
+    DWORD err = GetLastError();
+    EndWait();
+    if (!written) {
       if (err == ERROR_OPERATION_ABORTED) {
         if (on_interrupt) on_interrupt();
         continue;
       }
       return static_cast<OsError>(err);
     }
+    if (w == 0) return ERROR_DISK_FULL;
+    bytes += w;
+    n -= w;
+  }
+  return 0;
+}
+
+// A pipe may wait for its reader however little is written, and nothing tells how much it
+// takes: it gets nothing. Files, devices and console windows take their bytes at once.
+OsError OsWriteNoWait(OsHandle handle, const void* data, size_t n) {
+  if (GetFileType(H(handle)) == FILE_TYPE_PIPE) return ERROR_NO_DATA;
+  const char* bytes = static_cast<const char*>(data);
+  while (n > 0) {
+    DWORD w = 0;
+    DWORD ask = n < kChunk ? static_cast<DWORD>(n) : kChunk;
+    if (!WriteFile(H(handle), bytes, ask, &w, nullptr))
+      return static_cast<OsError>(GetLastError());
     if (w == 0) return ERROR_DISK_FULL;
     bytes += w;
     n -= w;

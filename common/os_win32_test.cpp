@@ -196,7 +196,7 @@ TEST_F(OsWin32Test, BreakEndsWith255AndKeepsTheOldProduct) {
   Touch("kept.dat", "old");
   EXPECT_EXIT(
       {
-        BreakEndsAtOnce();
+        StartProgramEnd(BreakMode::kEndsAtOnce);
         DosFile file;
         DosCreate(dir_ + "/kept.dat", &file);
         DosWrite(&file, "new", 3);
@@ -210,7 +210,7 @@ TEST_F(OsWin32Test, BreakEndsWith255AndKeepsTheOldProduct) {
                           std::filesystem::directory_iterator()), 1);
   EXPECT_EXIT(
       {
-        BreakNoticedLater();
+        StartProgramEnd(BreakMode::kNoticedLater);
         GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
         Sleep(1000);
         CheckBreak();

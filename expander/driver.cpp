@@ -146,7 +146,6 @@ void ExpandUntilStable(LineList* source, LineList* output, LineList* firstCalls)
 int RunExpander() {
   ResetExpanderState();
   ConsoleOpen();
-  BreakNoticedLater();
   ConsoleClearScreen();
   ConsoleLine(kBanner);
   if (ArgCount() == 0) return 0;

@@ -19,11 +19,11 @@ const ProgramAbout kAbout = {
 }  // namespace
 
 int main(int argc, char** argv) {
+  StartProgramEnd(BreakMode::kEndsAtOnce);
   CommandLineInit(argc, argv);
   int code = 0;
   if (HandleOptions(kAbout, &code)) return code;
   ConsoleOpen();
-  BreakEndsAtOnce();
   code = RunIlbgen();
   // With two arguments a run that ends here has written its library; else it showed usage.
   if (code == 0 && ArgCount() == 2 && !DepfileName().empty())
