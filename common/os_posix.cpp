@@ -367,11 +367,16 @@ void* OsAllocateBlock(size_t size) {
 void OsHandleBreak(void (*on_break)(), void (*on_end)()) {
   common.osOnBreak = on_break;
   common.osOnEnd = on_end;
+  // Signals wait while the handlers go in: one that comes meanwhile finds them all there.
+  sigset_t all, before;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &before);
   UseSignalStack();
   Install(SIGINT, OnBreakSignal);
   for (int signal_number = 1; signal_number <= LastSignal(); ++signal_number)
     if (EndsTheProcess(signal_number)) Install(signal_number, OnEndSignal);
   ::signal(SIGPIPE, SIG_IGN);  // a closed pipe is a write error, not a silent death
+  sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 void OsDiscardPendingKeys() {
