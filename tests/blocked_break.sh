@@ -10,6 +10,7 @@ bin=$(realpath "${1:-build/bin}")
 work=$(mktemp -d)
 trap 'exec 3>&- 4>&-; rm -rf "$work"' EXIT
 cd "$work" || exit 1
+printf 'old\r\n' > old.bytes  # what a product holds before each run
 # Standard input that nobody writes: a FIFO held open here (descriptor 4), never ended.
 mkfifo in
 exec 4<>in
@@ -86,7 +87,7 @@ for entry in "${cases[@]}"; do
   IFS='|' read -r label s command output waits keep <<<"$entry"
   read -ra argv <<<"$command"
   for p in plain.asm stdin.asm lib.ilb debug.dat; do rm -f "$p"; done
-  for p in $keep; do printf 'old\r\n' > "$p"; done
+  for p in $keep; do cp old.bytes "$p"; done
   read -r how fifo <<<"$waits"
   case "$how" in
     out) full_fifo ;;
@@ -108,7 +109,7 @@ for entry in "${cases[@]}"; do
   expected=255
   [ "$s" = TERM ] && expected=$((128 + $(kill -l TERM)))
   [ "$code" = "$expected" ] || fail "$label: exit $code, not $expected"
-  for p in $keep; do [ "$(cat "$p")" = $'old\r' ] || fail "$label: $p replaced"; done
+  for p in $keep; do cmp -s "$p" old.bytes || fail "$label: $p replaced"; done
   for f in .quenor-* spr/.quenor-*; do
     [ -e "$f" ] && { fail "$label: new file $f left behind"; rm -f "$f"; }
   done

@@ -12,6 +12,7 @@ kills=${2:-2}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
+printf 'old\r\n' > old.bytes  # what a product holds before each run
 ulimit -c 0  # the signals that dump core leave nothing here
 
 failures=0
@@ -34,7 +35,7 @@ for p in big.asm debug.dat lib.ilb; do cp "$p" "$p.whole"; done
 runs=("brismond|big.src|big.asm" "dbgdat|big.txt|debug.dat" "ilbgen|spr/*.spr lib.ilb|lib.ilb")
 
 reset_products() {
-  for p in big.asm debug.dat lib.ilb; do printf 'old\r\n' > "$p"; done
+  for p in big.asm debug.dat lib.ilb; do cp old.bytes "$p"; done
 }
 
 # Every product is the old one or the whole new one, and no new file is left; else names
@@ -42,7 +43,7 @@ reset_products() {
 check_products() {
   local label=$1 products=$2 p f
   for p in $products; do
-    if ! cmp -s "$p" "$p.whole" && [ "$(cat "$p")" != $'old\r' ]; then
+    if ! cmp -s "$p" "$p.whole" && ! cmp -s "$p" old.bytes; then
       fail "$label: $p is neither the old product nor the whole new one"
     fi
   done
@@ -110,7 +111,7 @@ else
       [ "$code" = "$(expected_code "$s")" ] ||
         fail "$program, signal $(kill -l "$s") at a write: exit $code, not $(expected_code "$s")"
       for p in $products; do
-        [ "$(cat "$p")" = $'old\r' ] || fail "$program, signal $(kill -l "$s"): $p replaced"
+        cmp -s "$p" old.bytes || fail "$program, signal $(kill -l "$s"): $p replaced"
       done
       check_products "$program, signal $(kill -l "$s")" "$products"
       injected=$((injected + 1))
