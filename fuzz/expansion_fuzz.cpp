@@ -650,7 +650,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   consoleDir = MakeTemporaryDirectory("quenor_expansion_console");
   EnterWorkDirectory();
   Check(mkdir(kExeDir, 0755) == 0, "cannot make the program directory");
-  CommandLineSet(kSourceName, workDir + "/" + kExeDir + "/brismond");
+  CommandLineSet({kSourceName}, workDir + "/" + kExeDir + "/brismond");
   // "#" alone includes standard input; console lines go to a file per run.
   int null_in = open("/dev/null", O_RDONLY);
   if (null_in >= 0) dup2(null_in, 0);
