@@ -111,7 +111,7 @@ void* OsAllocateBlock(size_t size);
 // whoever started the run ignores stays ignored, but for SIGINT and SIGTERM. Both run as a
 // signal handler (POSIX, on a stack of their own) or on the system's handler thread
 // (Windows), so they may make only async-signal-safe calls. A closed pipe becomes a write
-// error instead of a silent death. REQUIRES: called once, never from a handler.
+// error instead of a silent death. REQUIRES: never called from a handler.
 void OsHandleBreak(void (*on_break)(), void (*on_end)());
 // Pending keystrokes of a console on standard input are discarded.
 void OsDiscardPendingKeys();

@@ -133,10 +133,13 @@ void UseSignalStack() {
 }
 
 // A call that a break cuts short waits with common.osWaiting set; a break noted before it
-// is seen first.
+// (or just as the wait begins) is seen first, by on_interrupt.
 void BeginWait(void (*on_interrupt)()) {
   if (!on_interrupt) return;
+  on_interrupt();
   common.osWaiting = 1;
+  if (!common.breakPending) return;
+  common.osWaiting = 0;
   on_interrupt();
 }
 
@@ -150,7 +153,7 @@ void Install(int signal_number, void (*handler)(int)) {
   std::memset(&action, 0, sizeof action);
   action.sa_handler = handler;
   sigfillset(&action.sa_mask);  // one handler at a time
-  action.sa_flags = SA_ONSTACK;  // no restart: a blocked open or read returns and notices the break
+  action.sa_flags = SA_ONSTACK;  // no SA_RESTART: an interrupted open or read returns
   struct sigaction before;
   if (keep_ignored && sigaction(signal_number, nullptr, &before) == 0 &&
       before.sa_handler == SIG_IGN)

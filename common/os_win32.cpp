@@ -48,10 +48,13 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 constexpr DWORD kChunk = 1u << 30;  // the most one ReadFile or WriteFile is asked for
 
 // A call that a break cuts short waits with common.osWaiting set; a break noted before it
-// is seen first.
+// (or just as the wait begins) is seen first, by on_interrupt.
 void BeginWait(void (*on_interrupt)()) {
   if (!on_interrupt) return;
+  on_interrupt();
   common.osWaiting = 1;
+  if (!common.breakPending) return;
+  common.osWaiting = 0;
   on_interrupt();
 }
 

@@ -56,7 +56,7 @@ enum class BreakMode { kEndsAtOnce, kNoticedLater };
 // window closed on Windows: the end work, then the system's own end. A closed pipe is a
 // write error instead of a silent death. The writes of an end after a break or a signal
 // never wait: what an output cannot take at once is dropped.
-// REQUIRES: the first statement of main, called once.
+// REQUIRES: the first statement of main (a harness calls it before each run it makes).
 void StartProgramEnd(BreakMode mode);
 // Writes n bytes for the end work: all of them, or, in an end after a break or a signal,
 // only what the output takes without waiting. Async-signal-safe.

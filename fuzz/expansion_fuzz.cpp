@@ -396,6 +396,18 @@ void RestoreSignals() {
     if (sig != SIGKILL && sig != SIGSTOP) sigaction(sig, &savedActions[sig], nullptr);
 }
 
+// The program's start as main makes it (the break, the ending signals), a crash left to
+// whoever reports it: libFuzzer in-process, the parent of a forked run.
+void StartAsMain(bool forked) {
+  StartProgramEnd(BreakMode::kNoticedLater);
+  for (int sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) {
+    if (forked)
+      signal(sig, SIG_DFL);
+    else
+      sigaction(sig, &savedActions[sig], nullptr);
+  }
+}
+
 // Everything a finished run leaves in process-wide state is put back to its start. A run
 // that returned has given its lines back itself; it leaves its libraries read.
 void ResetAfterRun(bool jumped) {
@@ -436,6 +448,7 @@ Outcome RunInProcess(const std::vector<InputFile>& files) {
   SetEndHandler(JumpBack);
   StartTracking();
   Outcome outcome;
+  StartAsMain(false);
   if (setjmp(endJump) == 0) {
     outcome.code = RunExpander();
   } else {
@@ -543,6 +556,7 @@ Outcome RunForked(const std::vector<InputFile>& files) {
     work = 0;
     breakRaisedAt = 0;
     common.breakCheckHook = CountCheck;
+    StartAsMain(true);
     OsExit(RunExpander());
   }
   int status = 0;
