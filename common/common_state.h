@@ -83,9 +83,6 @@ struct CommonState {
   // on_interrupt): a break then ends the program from its handler, as nothing else could.
   volatile sig_atomic_t osWaiting;
   unsigned long osMainThread;  // Windows: the thread whose blocked read a break cuts short
-  // POSIX: the stack the handlers run on, so that a stack overflow still does the end work.
-  static constexpr size_t kSignalStackSize = 1 << 16;
-  alignas(16) unsigned char osSignalStack[kSignalStackSize];
 };
 
 extern CommonState common;

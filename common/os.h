@@ -109,7 +109,7 @@ void* OsAllocateBlock(size_t size);
 // other signal whose default ends it (SIGTERM, SIGHUP, SIGABRT, SIGSEGV, the real-time
 // ones, ...; a closed console window), which then ends it as it would have. One that
 // whoever started the run ignores stays ignored, but for SIGINT and SIGTERM. Both run as a
-// signal handler (POSIX, on a stack of their own) or on the system's handler thread
+// signal handler (POSIX) or on the system's handler thread
 // (Windows), so they may make only async-signal-safe calls. A closed pipe becomes a write
 // error instead of a silent death. REQUIRES: never called from a handler.
 void OsHandleBreak(void (*on_break)(), void (*on_end)());

@@ -123,15 +123,6 @@ int LastSignal() {
 #endif
 }
 
-// The handlers run on a stack of their own: a stack overflow's SIGSEGV does the end work.
-void UseSignalStack() {
-  stack_t stack;
-  std::memset(&stack, 0, sizeof stack);
-  stack.ss_sp = common.osSignalStack;
-  stack.ss_size = CommonState::kSignalStackSize;
-  sigaltstack(&stack, nullptr);
-}
-
 // A call that a break cuts short waits with common.osWaiting set; a break noted before it
 // (or just as the wait begins) is seen first, by on_interrupt.
 void BeginWait(void (*on_interrupt)()) {
@@ -153,7 +144,7 @@ void Install(int signal_number, void (*handler)(int)) {
   std::memset(&action, 0, sizeof action);
   action.sa_handler = handler;
   sigfillset(&action.sa_mask);  // one handler at a time
-  action.sa_flags = SA_ONSTACK;  // no SA_RESTART: an interrupted open or read returns
+  action.sa_flags = 0;  // no restart: a blocked open or read returns and notices the break
   struct sigaction before;
   if (keep_ignored && sigaction(signal_number, nullptr, &before) == 0 &&
       before.sa_handler == SIG_IGN)
@@ -374,7 +365,6 @@ void OsHandleBreak(void (*on_break)(), void (*on_end)()) {
   sigset_t all, before;
   sigfillset(&all);
   sigprocmask(SIG_BLOCK, &all, &before);
-  UseSignalStack();
   Install(SIGINT, OnBreakSignal);
   for (int signal_number = 1; signal_number <= LastSignal(); ++signal_number)
     if (EndsTheProcess(signal_number)) Install(signal_number, OnEndSignal);
