@@ -90,16 +90,16 @@ class DosExampleTest : public ProgramTest {
     for (const char* tool : {"brismond", "ilbgen", "dbgdat"}) {
       std::string variable = tool;
       for (char& c : variable) c = static_cast<char>(c - 'a' + 'A');
-      args.push_back(variable + "=" + ProgramPath(tool));
+      args.push_back(variable + "=" + BuildCommandQuoted(ProgramPath(tool)));
     }
-    args.push_back("NASM=" + nasm_);
-    args.push_back("DOSBOX=" + dosbox_);
+    args.push_back("NASM=" + BuildCommandQuoted(nasm_));
+    args.push_back("DOSBOX=" + BuildCommandQuoted(dosbox_));
     return RunIn(dir_, make_, args);
   }
 
-  // Whether make's log shows a command of this program.
+  // Whether make's log shows a command of this program (named as Make names it).
   static bool Ran(const RunResult& make, const std::string& program) {
-    return make.out.find(program + " ") != std::string::npos;
+    return make.out.find(ShellQuoted(program) + " ") != std::string::npos;
   }
 
   // The products' time stamps (those that exist).

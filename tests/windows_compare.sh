@@ -27,7 +27,8 @@ mkdir "$work/in"
 # The runs of a case, one per line: the program, then its arguments, separated by blanks,
 # or by "|" in a run that holds one (then a word may hold blanks, and "||" is an empty word).
 runs=()
-stdin_file=/dev/null  # what every run reads as standard input
+: > "$work/empty"
+stdin_file=$work/empty  # what every run reads as standard input (not /dev/null, which may be a file)
 case "$case_name" in
   example)
     cp -r "$source_dir/examples/." "$work/in/"
@@ -92,7 +93,9 @@ case "$case_name" in
     # "Библиотека спрайтов не может содержать более 255 спрайтов" as the terminal shows it.
     shown='Библиотека спрайтов не может содержать более 255 спрайтов'
     status=0
-    for command in "$linux_bin/ilbgen" "$wine $windows_bin/ilbgen.exe"; do
+    # The command lines for script's shell: the paths quoted, blanks and all.
+    for command in "$(printf '%q' "$linux_bin/ilbgen")" \
+                   "$(printf '%q %q' "$wine" "$windows_bin/ilbgen.exe")"; do
       (cd "$work/in" && LANG=C.UTF-8 LC_ALL=C.UTF-8 script -qc "$command '*.spr' out.ilb" \
          /dev/null < /dev/null > "$work/terminal" 2>/dev/null)
       if ! grep -aqF "$shown" "$work/terminal"; then
