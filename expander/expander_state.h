@@ -72,6 +72,10 @@ struct MacroLibrary {
   bool probed = false;  // a lookup has asked whether the file can be opened (once per run)
   bool exists = false;
   bool loaded = false;
+  // A line's place is 32 bits, the chunk number above the place in the chunk: at most
+  // 4096 chunks of 1 MiB. A library that needs more is the out-of-memory stop.
+  static constexpr uint32_t kMaxChunks = 4096;
+  uint32_t chunkLimit = kMaxChunks;  // lower only where a test needs a small library to fill it
   std::vector<std::unique_ptr<char[]>> chunks;
   std::vector<uint32_t> chunkUsed;   // bytes used in each chunk
   std::vector<uint32_t> headerSlots;  // offset + 1 of a name part's first line; 0 empty

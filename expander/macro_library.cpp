@@ -14,6 +14,7 @@
 
 #include "common/command_line.h"
 #include "common/dos_file.h"
+#include "common/program_end.h"
 #include "common/text_file.h"
 #include "expander/line_list.h"
 
@@ -23,6 +24,10 @@ constexpr uint32_t kChunkShift = 20;  // an offset is chunk << 20 | place in the
 constexpr uint32_t kPlaceMask = (1u << kChunkShift) - 1;
 constexpr uint32_t kFirstChunkSize = 1u << 14;
 constexpr uint32_t kLineRoom = 1 + Text::kMax;  // a length byte and the bytes
+static_assert((uint64_t{MacroLibrary::kMaxChunks} << kChunkShift) - 1 <= UINT32_MAX,
+              "a place names every byte of every chunk");
+// Where the stop says a library did not fit: the place brismond names for lack of memory.
+constexpr ErrorSite kNoMemorySite{0x0101, 87};
 
 const unsigned char* LineAt(const MacroLibrary& library, uint32_t offset) {
   return reinterpret_cast<const unsigned char*>(library.chunks[offset >> kChunkShift].get()) +
@@ -102,10 +107,13 @@ uint32_t ChunkSize(size_t k) {
   return k >= kChunkShift - 14 ? 1u << kChunkShift : kFirstChunkSize << k;
 }
 
-// Room for one more line, in a new chunk when the last one is full.
+// Room for one more line, in a new chunk when the last one is full. A library whose lines
+// need more chunks than a place can name is the out-of-memory stop.
 char* LineRoom(MacroLibrary* library, uint32_t* offset) {
   size_t n = library->chunks.size();
   if (n == 0 || library->chunkUsed[n - 1] + kLineRoom > ChunkSize(n - 1)) {
+    if (n >= library->chunkLimit || n >= MacroLibrary::kMaxChunks)
+      RunErrorStop(kOutOfMemory, kNoMemorySite);
     library->chunks.emplace_back(new char[ChunkSize(n)]);
     library->chunkUsed.push_back(0);
     ++n;

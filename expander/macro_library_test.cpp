@@ -264,6 +264,27 @@ TEST_F(MacroLibraryTest, ABodyPastTheLineLimitStopsTheRun) {
   }
 }
 
+// A line's place names its chunk in a few bits: a library whose lines need more chunks
+// than that (4 GiB of lines) is the out-of-memory stop, never a place that wraps to an
+// earlier line. The limit is lowered here so a small library reaches it.
+TEST_F(MacroLibraryTest, ALibraryPastTheChunksAPlaceCanNameStopsTheRun) {
+  std::string text = "Q\r\n nop\r\n.\r\n";
+  while (text.size() < 200000) text += std::string(253, 'x') + "\r\n";
+  text += "Z\r\n nop\r\n.\r\n";
+  Write("Lib.mac", text);
+  for (uint32_t limit : {2u, 64u}) {
+    SCOPED_TRACE(limit);
+    ForgetMacroLibraries();
+    macroLibraries.byPath[Path("Lib.mac")].chunkLimit = limit;
+    if (limit == 2) {
+      EXPECT_EXIT(Read("Lib.mac", "Z"), ::testing::ExitedWithCode(203), "");
+    } else {
+      ASSERT_TRUE(Read("Lib.mac", "Z"));
+      EXPECT_EQ(Lines(&body_), (std::vector<std::string>{" nop"}));
+    }
+  }
+}
+
 TEST_F(MacroLibraryTest, TheLibraryBesideTheSourceDecidesAlone) {
   Write("src/Video.mac", "Print\r\n beside source\r\n.\r\n");
   Write("bin/Video.mac", "Print\r\n beside program\r\n.\r\nScroll\r\n up\r\n.\r\n");
