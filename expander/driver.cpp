@@ -40,11 +40,7 @@ void LoadInclude(const Text& file_name, LineList* list, uint32_t handled) {
     ConsoleLine("file not found:", file_name.view());
     EndProgram(1);
   }
-  while (!TextEnded(&file)) {
-    Text line = ReadTextLine(&file);
-    if (handled + Count(list) >= LineList::kMaxLines) LineLimitStop();
-    Add(list, line);
-  }
+  AppendFileLines(list, &file, handled);
   DosClose(&file);
 }
 
@@ -70,6 +66,10 @@ void ExpandPass(LineList* source, LineList* output, const RecognisedCalls* calls
       continue;
     }
     if (n > 0 && bytes[0] == '#') {
+      if (node->cut) {  // the name was cut: no file has it
+        ConsoleLine("file not found:", std::string_view(bytes + 1, n - 1));
+        EndProgram(1);
+      }
       LoadInclude(Text(bytes + 1, n - 1), source, i);
       DropFirstLine(source);
       continue;

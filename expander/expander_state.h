@@ -16,11 +16,14 @@
 
 // ---- Lines ----
 
-// One stored line: an 18-byte header, its bytes right behind it (node + 1), nothing more.
+// One stored line: a 19-byte header, its bytes right behind it (node + 1), nothing more.
 struct __attribute__((packed)) LineNode {
   LineNode* next;
   LineNode* previous;
   uint8_t length;
+  // The line as read held more than 255 bytes and was cut: a name it gives is one that
+  // no file has.
+  bool cut;
   // What is known of the line from its bytes alone: kUnclassified; kNoCall (it holds no
   // ".", so no call: a body line whose text and values hold none); kPlainLine (a pass
   // found no include, no declaration, no call in it). A collection skips the last two; a

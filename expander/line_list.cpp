@@ -131,6 +131,7 @@ void SetAt(LineList* list, const Text& text, uint32_t index) {
   if (old->length == text.size()) {
     if (text.size()) std::memcpy(LineBytes(old), text.data(), text.size());
     old->kind = kUnclassified;
+    old->cut = false;
     return;
   }
   LineNode* node = NewLineNode(text.data(), text.size());
@@ -169,6 +170,7 @@ void CopyFrom(LineList* destination, LineList* source) {
   for (LineNode* node = source->head; node; node = node->next) {
     AddBytes(destination, LineBytes(node), node->length);
     destination->tail->kind = node->kind;
+    destination->tail->cut = node->cut;
   }
 }
 
@@ -197,14 +199,21 @@ bool Equals(LineList* a, LineList* b) {
   return true;
 }
 
+void AppendFileLines(LineList* list, DosFile* file, uint32_t handled) {
+  while (!TextEnded(file)) {  // each line is read straight into its node
+    bool cut = false;
+    size_t length = ReadTextLineInto(file, LineRoom(), &cut);
+    if (handled + list->lineCount >= LineList::kMaxLines) LineLimitStop();
+    LineNode* node = NewLineNodeInRoom(length);
+    node->cut = cut;
+    Append(list, node);
+  }
+}
+
 void LoadFromFile(LineList* list, std::string_view file_name) {
   DosFile file;
   DosOpenRead(file_name, &file);
-  while (!TextEnded(&file)) {  // each line is read straight into its node
-    size_t length = ReadTextLineInto(&file, LineRoom());
-    if (list->lineCount >= LineList::kMaxLines) LineLimitStop();
-    Append(list, NewLineNodeInRoom(length));
-  }
+  AppendFileLines(list, &file, 0);
   DosClose(&file);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "common/dos_file.h"
 #include "common/text.h"
 #include "expander/expander_state.h"
 
@@ -46,6 +47,9 @@ void MoveFirstLine(LineList* from, LineList* to);
 void DropFirstLine(LineList* list);
 // Same count and the same lines byte for byte; names are not compared.
 bool Equals(LineList* a, LineList* b);
+// Appends every line of the open text file, each marked when it was cut. handled: lines
+// counted towards the 65535 besides the list's own; line 65536 is the out-of-memory stop.
+void AppendFileLines(LineList* list, DosFile* file, uint32_t handled);
 // Appends every line of the named text file; a failure is the run-time error stop.
 void LoadFromFile(LineList* list, std::string_view file_name);
 // Writes every line with CR LF; does nothing at all (no file created) when the list is empty.

@@ -79,6 +79,7 @@ LineNode* NewLineNode(const char* bytes, size_t length) {
   node->next = nullptr;
   node->previous = nullptr;
   node->length = static_cast<uint8_t>(length);
+  node->cut = false;
   node->kind = kUnclassified;
   CopyBytes(LineBytes(node), bytes, length);
   return node;
@@ -100,6 +101,7 @@ LineNode* NewLineNodeInRoom(size_t length) {
   node->next = nullptr;
   node->previous = nullptr;
   node->length = static_cast<uint8_t>(length);
+  node->cut = false;
   node->kind = kUnclassified;
   return node;
 }

@@ -1,5 +1,5 @@
 // Line storage, the memory of every LineList node: passes make and free lines by the
-// thousand, so a node is carved from large blocks (or reused), its bytes and an 18-byte header.
+// thousand, so a node is carved from large blocks (or reused), its bytes and a 19-byte header.
 #ifndef EXPANDER_LINE_STORAGE_H_
 #define EXPANDER_LINE_STORAGE_H_
 
