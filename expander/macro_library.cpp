@@ -179,15 +179,16 @@ bool DefinitionIn(const MacroLibrary& library, std::string_view name, FoundDefin
 }
 
 // Built whole: a path that passes a DOS name's length is absent, never another file.
-std::string LibraryPath(std::string_view directory, const Text& object) {
+std::string LibraryPath(std::string_view directory, std::string_view object) {
   std::string path(directory);
-  path.append(object.view()).append(".mac");
+  path.append(object).append(".mac");
   return path;
 }
 
 // The library that decides for object: beside the source when that can be opened, else
 // beside the program when that can; none otherwise. Each path is probed once per run.
-MacroLibrary* DecidingLibrary(MacroLibraries* libraries, SourceFiles* files, const Text& object) {
+MacroLibrary* DecidingLibrary(MacroLibraries* libraries, SourceFiles* files,
+                              std::string_view object) {
   for (const std::string* directory : {&libraries->sourceDirectory, &libraries->programDirectory}) {
     std::string path = LibraryPath(*directory, object);
     MacroLibrary* library = LibraryAt(libraries, path);
@@ -220,9 +221,9 @@ MacroLibrary* LibraryAt(MacroLibraries* libraries, std::string_view path) {
   return &it->second;
 }
 
-bool LookUpDefinition(MacroLibraries* libraries, SourceFiles* files, const Text& object,
-                      const Text& method, FoundDefinition* found) {
+bool LookUpDefinition(MacroLibraries* libraries, SourceFiles* files, std::string_view object,
+                      std::string_view method, FoundDefinition* found) {
   MacroLibrary* library = DecidingLibrary(libraries, files, object);
   if (!library) return false;
-  return DefinitionIn(*library, method.view(), found);
+  return DefinitionIn(*library, method, found);
 }

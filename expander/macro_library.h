@@ -61,8 +61,8 @@ struct FoundDefinition {
 // else the one beside the program; the first line whose part in front of its first "("
 // is method is the header, and the body runs to the first line "." after it. True when a
 // complete definition was found. Each library file is probed and read at most once.
-bool LookUpDefinition(MacroLibraries* libraries, SourceFiles* files, const Text& object,
-                      const Text& method, FoundDefinition* found);
+bool LookUpDefinition(MacroLibraries* libraries, SourceFiles* files, std::string_view object,
+                      std::string_view method, FoundDefinition* found);
 // The library of path as the run keeps it, made (not read) when the run has none yet.
 MacroLibrary* LibraryAt(MacroLibraries* libraries, std::string_view path);
 
