@@ -46,12 +46,12 @@ CMAKE
 # The steps a build ran, one word each (main, other, sprites, debug), sorted.
 steps() {
   local log=$1
-  {
-    grep -q 'Expanding main.src' "$log" && echo main
-    grep -q 'Expanding other.src' "$log" && echo other
-    grep -q 'Packing \*.spr' "$log" && echo sprites
-    grep -q 'Building the debug table' "$log" && echo debug
-  } | tr '\n' ' ' | sed 's/ $//'
+  local found=()
+  if grep -q 'Expanding main.src' "$log"; then found+=(main); fi
+  if grep -q 'Expanding other.src' "$log"; then found+=(other); fi
+  if grep -q 'Packing \*.spr' "$log"; then found+=(sprites); fi
+  if grep -q 'Building the debug table' "$log"; then found+=(debug); fi
+  echo "${found[*]}"
 }
 
 failed=0

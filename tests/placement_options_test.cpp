@@ -184,6 +184,7 @@ TEST_F(PlacementOptionsTest, TheDepfileNamesTheOutputAndWhatWasFoundWhere) {
   WriteSource("src/main.src");
   Write("inc/defs.inc", "d db 1\r\n");
   Write("lib/Video.mac", Library("ax"));
+  std::filesystem::create_directories(Path("build"));
   RunResult r = Run("brismond", {"--output=build/main.asm", "--depfile=build/main.d",
                                  "--include-dir=inc", "--library-dir=lib", "--no-listing",
                                  "src/main.src"});

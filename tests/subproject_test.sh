@@ -28,6 +28,10 @@ add_custom_command(OUTPUT hello.asm
   WORKING_DIRECTORY \${CMAKE_CURRENT_BINARY_DIR}
   DEPENDS brismond \${CMAKE_CURRENT_BINARY_DIR}/hello.src)
 add_custom_target(expand_hello ALL DEPENDS hello.asm)
+# The same through the package, which the subproject provides.
+find_package(QuenorTools REQUIRED)
+quenor_expand(expanded src/bye.src)
+add_custom_target(expand_bye ALL DEPENDS \${expanded})
 EOF
 cat >"$parent/main.cpp" <<'EOF'
 #if __has_include("common/text.h")
@@ -60,6 +64,7 @@ for program in brismond ilbgen dbgdat; do
   [ -x "$tmp/build/quenor/bin/$program" ] || { echo "no $program in quenor/bin"; exit 1; }
 done
 printf '        mov dx, offset msg\r\n        mov bl, 7\r\n' | cmp - "$tmp/build/hello.asm"
+printf '        mov dx, offset bye\r\n        mov bl, 7\r\n' | cmp - "$tmp/build/bye.asm"
 "$tmp/build/parent_tool"
 # The parent's tests are its own: the subproject adds none by default.
 if (cd "$tmp/build" && ctest -N 2>/dev/null | grep -q 'Test *#'); then
