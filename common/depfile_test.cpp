@@ -83,7 +83,7 @@ TEST(DepfileTest, WritesTheFilesOpenedForReadingAsOpened) {
   EXPECT_EQ(read[before + 2], d + "/out.asm");
 
   std::vector<std::string> earlier(read.begin(), read.begin() + static_cast<long>(before));
-  WriteDepfile(d + "\\deps.d", d + "\\OUT.asm");  // its own product is no prerequisite
+  WriteDepfile("test", d + "\\deps.d", d + "\\OUT.asm");  // its own product is no prerequisite
   std::vector<std::string> prerequisites = earlier;
   prerequisites.push_back(d + "/one.src");
   prerequisites.push_back(two);

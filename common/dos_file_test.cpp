@@ -42,11 +42,11 @@ TEST_F(DosFileTest, NameRule) {
 
 TEST_F(DosFileTest, OpenFailuresGiveDosErrorNumbers) {
   mkdir((dir_ + "/sub").c_str(), 0777);
+  Touch("plain");  // before the first lookup: a run keeps what it learned of a listing
   DosFile file;
   EXPECT_EQ(DosTryOpenRead(dir_ + "/missing.txt", &file), kFileNotFound);
   EXPECT_EQ(DosTryOpenRead(dir_ + "/nodir/missing.txt", &file), kPathNotFound);
   EXPECT_EQ(DosTryOpenRead(dir_ + "/sub", &file), kAccessDenied);
-  Touch("plain");
   EXPECT_EQ(DosTryOpenRead(dir_ + "/plain/x", &file), kPathNotFound);
   EXPECT_FALSE(DosCanOpenRead(dir_ + "/sub"));
   EXPECT_TRUE(DosCanOpenRead(dir_ + "/PLAIN"));

@@ -24,10 +24,11 @@ int main(int argc, char** argv) {
   if (HandleOptions(kAbout, &code)) return code;
   ConsoleOpen();
   BreakEndsAtOnce();
+  bool depfile = ArgCount() == 2 && !DepfileName().empty();
+  if (depfile) HoldProductForDepfile(Arg(2));
   code = RunIlbgen();
   // With two arguments a run that ends here has written its library; else it showed usage.
-  if (code == 0 && ArgCount() == 2 && !DepfileName().empty())
-    WriteDepfile(DepfileName(), Arg(2));
+  if (code == 0 && depfile) WriteDepfile(kAbout.name, DepfileName(), Arg(2));
   ConsoleFlush();
   return code;
 }

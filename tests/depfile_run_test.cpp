@@ -40,10 +40,11 @@ TEST_F(DepfileRunTest, BrismondNamesSourceIncludesAndLibrariesWhereverFound) {
 
 TEST_F(DepfileRunTest, TargetIsTheOutputNameAsWrittenWithSlashes) {
   Write("src/Main.src", "        nop\r\n");
-  // A depfile in a directory that does not exist: the run-time error stop, after the .asm.
+  // A depfile in a directory that does not exist: the run-time error stop, before the .asm
+  // is put in place.
   RunResult r = Run("brismond", {"src\\Main.src", "--depfile=out\\main.d"});
   EXPECT_EQ(r.exit_code, 3) << r.out;
-  EXPECT_TRUE(Exists("src/Main.asm"));
+  EXPECT_FALSE(Exists("src/Main.asm"));
   std::filesystem::create_directory(Path("out"));
   r = Run("brismond", {"src\\Main.src", "--depfile=out\\main.d"});
   ASSERT_EQ(r.exit_code, 0) << r.out;
