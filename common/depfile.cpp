@@ -60,8 +60,16 @@ std::string Shown(const std::string& name) {
 }  // namespace
 
 int UnwritableByte(std::string_view name) {
-  for (char c : name)
-    if (Unwritable(static_cast<unsigned char>(c))) return static_cast<unsigned char>(c);
+  for (size_t i = 0; i < name.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(name[i]);
+    if (Unwritable(c)) return c;
+    if (c != '\\') continue;
+    // make and ninja read backslashes before ":", "#", "$" or the end of a name differently.
+    size_t next = name.find_first_not_of('\\', i);
+    if (next == std::string_view::npos || std::string_view(":#$").find(name[next]) != std::string_view::npos)
+      return c;
+    i = next - 1;
+  }
   return -1;
 }
 

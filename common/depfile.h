@@ -13,7 +13,8 @@
 constexpr int kDepfileNameExitCode = 73;
 
 // The first byte of name that make or ninja cannot read in a dependency file in any
-// spelling (a control byte, one of " & ' * ; < = > ? ^ ` |, DEL), or -1 when every one
+// spelling (a control byte, one of " & ' * ; < = > ? ^ ` |, DEL), or that they read
+// differently (a backslash before ":", "#", "$" or the end of the name), or -1 when every one
 // can be written.
 int UnwritableByte(std::string_view name);
 
