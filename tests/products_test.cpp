@@ -791,4 +791,32 @@ TEST_F(ProductsTest, PlantedNewFileNamesArePassedOver) {
   }
 }
 
+// Names that do not exist as written are matched by case against their directory's
+// listing: a run lists each directory once however many names it looks up there (a source
+// naming 300 libraries by another case in a folder of 300 entries, beside 300 more).
+TEST_F(ProductsTest, NamesMatchedByCaseListEachDirectoryOnce) {
+  std::string strace = FindInPath("strace");
+  if (strace.empty()) GTEST_SKIP() << "strace is not installed";
+  constexpr int kLibraries = 300;
+  std::string source, expected;
+  for (int i = 0; i < kLibraries; ++i) {
+    Write("lib/q" + std::to_string(i) + ".mac", "M\r\nmov ax, " + std::to_string(i) + "\r\n.\r\n");
+    Write("lib/other" + std::to_string(i), "");
+    source += " LIB/Q" + std::to_string(i) + ".M\r\n";
+    expected += "mov ax, " + std::to_string(i) + "\r\n";
+  }
+  Write("main.src", source);
+  RunResult r = RunIn(dir_, strace, {"-f", "-qq", "-e", "trace=openat,open", "-o", Path("trace"),
+                                     ProgramPath("brismond"), "main.src"});
+  if (!Exists("trace")) GTEST_SKIP() << "strace cannot trace here (no ptrace permission)";
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(Read("main.asm"), expected);
+  std::string trace = Read("trace");
+  int listings = 0;
+  for (size_t at = trace.find("O_DIRECTORY"); at != std::string::npos;
+       at = trace.find("O_DIRECTORY", at + 1))
+    ++listings;
+  EXPECT_LE(listings, 4) << "directories listed again for each name";
+}
+
 }  // namespace
