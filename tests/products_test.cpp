@@ -9,7 +9,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -75,6 +77,16 @@ class ProductsTest : public ProgramTest {
       if (name.rfind(".quenor-", 0) == 0) found.push_back(name);
     }
     return found;
+  }
+
+  // strace's words before the program: children followed, quiet, then more; leak checks
+  // of a sanitizer build off, as they cannot run under a tracer.
+  std::vector<std::string> StraceWords(const std::vector<std::string>& more) {
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    std::string options = asan && *asan ? std::string(asan) + ":" : std::string();
+    std::vector<std::string> words = {"-f", "-qq", "-E", "ASAN_OPTIONS=" + options + "detect_leaks=0"};
+    words.insert(words.end(), more.begin(), more.end());
+    return words;
   }
 
   std::vector<std::string> InputNames() {
@@ -728,14 +740,14 @@ TEST_F(ProductsTest, InPlaceWritingNeverFollowsALinkToAFile) {
 }
 
 // The check of what an existing product is fails (an input/output error injected into
-// each call that looks at a file in turn): the run may end with an error, but a device, or
-// a link to one, is never replaced by a regular file.
+// each call of the run that looks at a file, in turn): the run may end with an error
+// (162), but a device, or a link to one, is never replaced by a regular file.
 TEST_F(ProductsTest, AProductWhoseKindCannotBeLearnedIsNeverReplaced) {
   std::string strace = FindInPath("strace");
   if (strace.empty()) GTEST_SKIP() << "strace is not installed";
   WriteInputs();
   if (Run("dbgdat", {"in.txt"}).exit_code != 0 ||
-      RunIn(dir_, strace, {"-f", "-qq", "-o", "/dev/null", ProgramPath("dbgdat"), "in.txt"})
+      RunIn(dir_, strace, StraceWords({"-o", "/dev/null", ProgramPath("dbgdat"), "in.txt"}))
               .exit_code != 0)
     GTEST_SKIP() << "strace cannot trace here (no ptrace permission)";
   struct Product {
@@ -747,21 +759,33 @@ TEST_F(ProductsTest, AProductWhoseKindCannotBeLearnedIsNeverReplaced) {
   for (const Kind& k : Kinds()) {
     for (const Product& p : products) {
       SCOPED_TRACE(std::string(k.label) + ", " + p.label);
+      // Every call of the kind the run makes, counted on a run without a fault.
+      std::filesystem::remove(Path(k.product));
+      ASSERT_EQ(symlink("/dev/null", Path(k.product).c_str()), 0);
+      std::vector<std::string> counting =
+          StraceWords({"-e", "trace=%%stat", "-o", Path("stat calls"), ProgramPath(k.program)});
+      counting.insert(counting.end(), k.args.begin(), k.args.end());
+      RunIn(dir_, strace, counting);
+      std::string calls_seen = Read("stat calls");
+      std::filesystem::remove(Path("stat calls"));
+      int calls = static_cast<int>(std::count(calls_seen.begin(), calls_seen.end(), '\n'));
       int stops = 0;
-      for (int n = 1; n <= 16; ++n) {
+      for (int n = 1; n <= calls; ++n) {
         std::filesystem::remove(Path(k.product));
         if (p.device)
           ASSERT_EQ(mknod(Path(k.product).c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
         else
           ASSERT_EQ(symlink("/dev/null", Path(k.product).c_str()), 0);
-        std::vector<std::string> args = {"-f", "-qq", "-o", "/dev/null", "-e",
-                                         "inject=%%stat:error=EIO:when=" + std::to_string(n),
-                                         ProgramPath(k.program)};
+        std::vector<std::string> args = StraceWords(
+            {"-o", "/dev/null", "-e", "inject=%%stat:error=EIO:when=" + std::to_string(n),
+             ProgramPath(k.program)});
         args.insert(args.end(), k.args.begin(), k.args.end());
         RunResult r = RunIn(dir_, strace, args);
         mode_t mode = Mode(k.product);
         EXPECT_TRUE(p.device ? S_ISCHR(mode) : S_ISLNK(mode)) << "call " << n << ": " << r.out;
-        EXPECT_TRUE(r.exit_code == 0 || r.exit_code == 162) << "call " << n << ": " << r.out;
+        // 127: the system's loader could not start the program (its own look at a library).
+        EXPECT_TRUE(r.exit_code == 0 || r.exit_code == 162 || r.exit_code == 127)
+            << "call " << n << ": " << r.exit_code << " " << r.out;
         stops += r.exit_code == 162;
       }
       EXPECT_GT(stops, 0) << "no injected failure was reported";
@@ -811,8 +835,8 @@ TEST_F(ProductsTest, NamesMatchedByCaseListEachDirectoryOnce) {
     expected += "mov ax, " + std::to_string(i) + "\r\n";
   }
   Write("main.src", source);
-  RunResult r = RunIn(dir_, strace, {"-f", "-qq", "-e", "trace=openat,open", "-o", Path("trace"),
-                                     ProgramPath("brismond"), "main.src"});
+  RunResult r = RunIn(dir_, strace, StraceWords({"-e", "trace=openat,open", "-o", Path("trace"),
+                                                 ProgramPath("brismond"), "main.src"}));
   if (!Exists("trace")) GTEST_SKIP() << "strace cannot trace here (no ptrace permission)";
   EXPECT_EQ(r.exit_code, 0) << r.out;
   EXPECT_EQ(Read("main.asm"), expected);
