@@ -217,7 +217,10 @@ TEST_F(ProductsTest, DirectoriesThatRefuseNewFilesGetTheProductInPlace) {
     EXPECT_FALSE(Exists("locked/" + k.product));
 
     // A sticky directory that anyone may write: another user's product is written over.
-    if (user < 0) continue;
+    if (user < 0) {
+      chmod(locked.c_str(), 0755);  // so that the next kind can clear it
+      continue;
+    }
     chmod(locked.c_str(), 01777);
     Write("locked/" + k.product, "old");
     chmod((locked + "/" + k.product).c_str(), 0666);
