@@ -207,6 +207,7 @@ TEST_F(ProductsTest, DirectoriesThatRefuseNewFilesGetTheProductInPlace) {
     EXPECT_EQ(Strays(locked, known), std::vector<std::string>());
     chmod(locked.c_str(), 0755);
   }
+  if (user < 0) GTEST_SKIP() << "the sticky directory's part needs root (another user's product)";
 }
 
 // An existing product that cannot be opened for writing fails with 5 at the create, as on
