@@ -192,6 +192,7 @@ TEST_F(ProductsTest, DirectoriesThatRefuseNewFilesGetTheProductInPlace) {
     EXPECT_FALSE(Exists("locked/" + k.product));
 
     // A sticky directory that anyone may write: another user's product is written over.
+    chmod(locked.c_str(), 0755);  // so that it can be emptied for the next kind
     if (user < 0) continue;
     chmod(locked.c_str(), 01777);
     Write("locked/" + k.product, "old");
