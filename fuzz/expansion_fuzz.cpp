@@ -657,7 +657,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   consoleDir = MakeTemporaryDirectory("quenor_expansion_console");
   EnterWorkDirectory();
   Check(mkdir(kExeDir, 0755) == 0, "cannot make the program directory");
-  CommandLineSet(kSourceName, workDir + "/" + kExeDir + "/brismond");
+  CommandLineSet({kSourceName}, workDir + "/" + kExeDir + "/brismond");
   // "#" alone includes standard input: an empty pipe, so the in-process and the forked run
   // read the same nothing (a file there would be read on by the fork where the other
   // stopped, and /dev/null may be a file on a broken machine). Console lines go to a file
