@@ -38,48 +38,51 @@ case "$repeat" in ''|*[!0-9]*) echo "$usage" >&2; exit 64 ;; esac
 if [ "$repeat" = 0 ] && { [ "$busy" = 1 ] || [ -n "$user" ]; }; then echo "$usage" >&2; exit 64; fi
 
 # ---- Repeated runs on fresh clones ----
-# One busy loop per core until the repeated runs end.
 busy_pids=()
 stop_busy() { local pid; for pid in "${busy_pids[@]}"; do kill "$pid" 2>/dev/null; done; }
 
-if [ "$repeat" -gt 0 ]; then
+# The whole command $repeat times on fresh clones (see Usage); one line per run, then the
+# runs' "N passed, M failed". Returns non-zero when a run failed.
+repeat_runs() {
   if [ -n "$user" ] && { [ "$(id -u)" != 0 ] || ! id "$user" >/dev/null 2>&1; }; then
     echo "--user needs root and a user that exists" >&2
-    exit 64
+    return 64
   fi
+  local base home
   base=$(mktemp -d)  # 0700, as a home folder often is
   home=$base/home    # the user's own HOME (wine's prefix, DOSBox's settings)
   mkdir -p "$home"
   [ -z "$user" ] || chown "$user" "$base" "$home"
-  if [ "$busy" = 1 ]; then
+  if [ "$busy" = 1 ]; then  # one busy loop per core until the runs end
     trap stop_busy EXIT
+    trap 'exit 130' INT TERM
+    local core
     for ((core = 0; core < $(nproc); core++)); do
       (while :; do :; done) &
       busy_pids+=($!)
     done
   fi
-  options=()
+  local options=() runs_passed=0 runs_failed=0 k clone log start status
   [ "$quick" = 0 ] || options=(--quick)
-  runs_passed=0
-  runs_failed=0
-  echo "repeating the test command $repeat times in $base$([ "$busy" = 0 ] || echo ", every core busy")$([ -z "$user" ] || echo ", as $user")"
+  echo "repeating the test command $repeat times in $base$([ "$busy" = 0 ] ||
+    echo ", every core busy")$([ -z "$user" ] || echo ", as $user")"
   for ((k = 1; k <= repeat; k++)); do
     clone="$base/clone $k é"
     log=$base/run-$k.log
-    git clone -q "$PWD" "$clone" || { echo "cannot clone into $clone" >&2; exit 1; }
+    git clone -q "$PWD" "$clone" || { echo "cannot clone into $clone" >&2; return 1; }
     start=$(date +%s)
     if [ -n "$user" ]; then
       chown -R "$user" "$clone"
       (cd "$clone" && runuser -u "$user" -- env HOME="$home" CI=true \
-         PATH=/usr/local/bin:/usr/bin:/bin bash scripts/test.sh "${options[@]}" </dev/null >"$log" 2>&1)
+         PATH=/usr/local/bin:/usr/bin:/bin bash scripts/test.sh "${options[@]}" \
+         </dev/null >"$log" 2>&1)
     elif [ "$quick" = 1 ]; then
       (cd "$clone" && CI=true bash scripts/test.sh --quick </dev/null >"$log" 2>&1)
     else
       (cd "$clone" && CI=true bash .ci/run </dev/null >"$log" 2>&1)
     fi
     status=$?
-    seconds=$(($(date +%s) - start))
-    echo "run $k: $(tail -n 1 "$log") (exit code $status, ${seconds} s, log: $log)"
+    echo "run $k: $(tail -n 1 "$log") (exit code $status, $(($(date +%s) - start)) s, log: $log)"
     grep -E '^(failed|skipped): ' "$log" | sed 's/^/  /'
     if [ "$status" = 0 ]; then
       runs_passed=$((runs_passed + 1))
@@ -91,6 +94,10 @@ if [ "$repeat" -gt 0 ]; then
   done
   echo "$runs_passed passed, $runs_failed failed"
   [ "$runs_failed" = 0 ]
+}
+
+if [ "$repeat" -gt 0 ]; then
+  repeat_runs
   exit
 fi
 
@@ -159,7 +166,9 @@ skip_lines() {
     after { why = $0; after = 0; next }
     /: Skipped$/ { after = 1; next }
     /^\[  SKIPPED \] [^ ]+ \([0-9]+ ms\)$/ {
-      if (!(test in listed) && $4 != test) print test ": " $4 ": " (why == "" ? "no reason given" : why)
+      if (!(test in listed) && $4 != test)
+        print test ": " $4 ": " (why == "" ? "no reason given" : why)
+      why = ""
       next
     }
     /^<end of output>$/ {
