@@ -159,6 +159,13 @@ TEST_F(OsWin32Test, ReadOnlyHiddenAndDeviceProducts) {
   DosClose(&file);
   EXPECT_EQ(Read("hidden.dat"), "new");
 
+  // Under wine NUL is the machine's /dev/null, which a broken machine may have as a plain
+  // file: then there is no device to write to.
+  HANDLE nul = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+  bool device = nul != INVALID_HANDLE_VALUE && GetFileType(nul) == FILE_TYPE_CHAR;
+  if (nul != INVALID_HANDLE_VALUE) CloseHandle(nul);
+  if (!device) GTEST_SKIP() << "NUL is no device here (under wine: /dev/null is no device)";
   DosCreate("NUL", &file);  // a device: written in place, no new file anywhere
   DosWrite(&file, "gone", 4);
   DosClose(&file);
