@@ -50,15 +50,16 @@ int main(int argc, char** argv) {
   CommandLineInit(argc, argv);
   int code = 0;
   if (HandleOptions(kAbout, &code)) return code;
+  RunSettings settings = SettingsFromOptions();
+  std::string product =
+      settings.output.empty() ? ChangeExtension(settings.source, "asm") : settings.output;
+  bool depfile = ArgCount() > 0 && !DepfileName().empty();
+  if (depfile) HoldProductForDepfile(product);
   ExpanderState run;
-  Init(&run, SettingsFromOptions());
+  Init(&run, settings);
   code = RunProgram(&run);
-  // Exit code 0 with a source named is a run that wrote its .asm.
-  if (code == 0 && ArgCount() > 0 && !DepfileName().empty()) {
-    WriteDepfile(DepfileName(), run.settings.output.empty()
-                                    ? ChangeExtension(run.settings.source, "asm")
-                                    : run.settings.output);
-  }
   Done(&run);
+  // Exit code 0 with a source named is a run that wrote its .asm.
+  if (code == 0 && depfile) WriteDepfile(kAbout.name, DepfileName(), product);
   return code;
 }
