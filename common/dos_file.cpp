@@ -412,7 +412,7 @@ namespace {
 // True when the directory that would hold path exists.
 bool ParentExists(const char* path) {
   std::string p(path);
-  return p.find('/') == std::string::npos || OsKindOf(DirectoryOf(p)) == OsKind::kDirectory;
+  return p.find('/') == std::string::npos || OsKindOf(DirectoryPart(p)) == OsKind::kDirectory;
 }
 
 }  // namespace
