@@ -24,9 +24,13 @@ int main(int argc, char** argv) {
   CommandLineInit(argc, argv);
   int code = 0;
   if (HandleOptions(kAbout, &code)) return code;
-  code = RunExpander();
+  bool depfile = ArgCount() > 0 && !DepfileName().empty();
+  if (depfile) HoldProductForDepfile(ChangeExtension(Arg(1), "asm"));
+  ExpanderState run;
+  Init(&run, SettingsFromCommandLine());
+  code = RunProgram(&run);
+  Done(&run);
   // Exit code 0 with a source named is a run that wrote its .asm.
-  if (code == 0 && ArgCount() > 0 && !DepfileName().empty())
-    WriteDepfile(DepfileName(), ChangeExtension(Arg(1), "asm"));
+  if (code == 0 && depfile) WriteDepfile(kAbout.name, DepfileName(), ChangeExtension(Arg(1), "asm"));
   return code;
 }

@@ -115,6 +115,7 @@ command -v clang++-14 >/dev/null || need+=(clang-14)
   need+=(libclang-rt-14-dev)
 command -v make >/dev/null || need+=(make)        # the depfile tests drive make ...
 command -v ninja >/dev/null || need+=(ninja-build)  # ... and ninja
+command -v strace >/dev/null || need+=(strace)    # injects failing system calls, counts listings
 command -v man >/dev/null || need+=(man-db)       # the man pages are checked with man
 command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)  # the .deb's dependencies
 command -v lintian >/dev/null || need+=(lintian)  # the .deb as Debian checks a package
