@@ -167,9 +167,10 @@ skip_lines() {
     after { why = $0; after = 0; next }
     /: Skipped$/ { after = 1; next }
     /^\[  SKIPPED \] [^ ]+ \([0-9]+ ms\)$/ {
-      if (!(test in listed) && $4 != test)
+      if (!(test in listed) && $4 != test) {
         print test ": " $4 ": " (why == "" ? "no reason given" : why)
-      why = ""
+        why = ""
+      }
       next
     }
     /^<end of output>$/ {
