@@ -1,9 +1,11 @@
 // The operating system on Windows: HANDLEs, GetLastError, wide names, console windows and
 // the console control handler. Nothing of the C run time's files is used: all is binary.
+#define _CRT_RAND_S  // rand_s, the system's random source
 #include "common/os.h"
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "common/common_state.h"
@@ -60,10 +62,30 @@ void BeginWait(void (*on_interrupt)()) {
 
 void EndWait() { common.osWaiting = 0; }
 
-// Errors that say nothing is there.
-bool IsNothingThere(DWORD err) {
-  return err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND ||
-         err == ERROR_INVALID_NAME || err == ERROR_BAD_NETPATH || err == ERROR_BAD_NET_NAME;
+// The rest of an in-place open (kWriteInPlace) once the name itself was opened, h (or
+// INVALID_HANDLE_VALUE and the last error): a file is emptied; a link (a reparse point) is
+// followed only to a device. Returns the handle, or INVALID_HANDLE_VALUE and the error set.
+HANDLE FinishInPlace(const std::wstring& wide, HANDLE h) {
+  if (h == INVALID_HANDLE_VALUE) return h;
+  BY_HANDLE_FILE_INFORMATION info;
+  bool disk = GetFileType(h) == FILE_TYPE_DISK;
+  if (disk && GetFileInformationByHandle(h, &info) &&
+      (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    CloseHandle(h);
+    h = CreateFileW(wide.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
+                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE || GetFileType(h) != FILE_TYPE_DISK) return h;
+    CloseHandle(h);  // a link to a file is not followed
+    SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
+  if (disk && !SetEndOfFile(h)) {
+    DWORD err = GetLastError();
+    CloseHandle(h);
+    SetLastError(err);
+    return INVALID_HANDLE_VALUE;
+  }
+  return h;
 }
 
 BOOL WINAPI OnConsoleEvent(DWORD event) {
@@ -89,18 +111,13 @@ OsHandle OsStandardInput() { return Standard(STD_INPUT_HANDLE); }
 OsHandle OsStandardOutput() { return Standard(STD_OUTPUT_HANDLE); }
 OsHandle OsStandardError() { return Standard(STD_ERROR_HANDLE); }
 
-OsKind OsKindOf(const std::string& path, OsError* err) {
-  if (err) *err = 0;
+OsKind OsKindOf(const std::string& path) {
   std::wstring wide = Wide(path);
   // Opened without access to learn what it leads to: links followed, devices told apart.
   HANDLE h = CreateFileW(wide.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
                          FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
-    DWORD failure = GetLastError();
-    if (failure != ERROR_SHARING_VIOLATION) {
-      if (err && !IsNothingThere(failure)) *err = static_cast<OsError>(failure);
-      return OsKind::kNone;
-    }
+    if (GetLastError() != ERROR_SHARING_VIOLATION) return OsKind::kNone;
     DWORD attributes = GetFileAttributesW(wide.c_str());  // held open by another program
     if (attributes == INVALID_FILE_ATTRIBUTES) return OsKind::kNone;
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? OsKind::kDirectory : OsKind::kRegular;
@@ -112,6 +129,19 @@ OsKind OsKindOf(const std::string& path, OsError* err) {
                                                               : OsKind::kRegular;
   CloseHandle(h);
   return kind;
+}
+
+OsError OsLookUp(const std::string& path, OsEntry* entry) {
+  *entry = OsEntry();
+  DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    DWORD err = GetLastError();
+    return err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND ? 0 : static_cast<OsError>(err);
+  }
+  entry->exists = true;
+  entry->link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  entry->kind = OsKindOf(path);
+  return 0;
 }
 
 bool OsEntryExists(const std::string& path) {
@@ -161,22 +191,23 @@ OsError OsOpen(const std::string& path, OsOpenMode mode, OsHandle* handle,
       break;
     case OsOpenMode::kWrite:
       break;
-    case OsOpenMode::kWriteTruncate:
-      disposition = TRUNCATE_EXISTING;
-      break;
     case OsOpenMode::kCreateTruncate:
       disposition = OPEN_ALWAYS;  // emptied below; CREATE_ALWAYS refuses hidden files
       break;
     case OsOpenMode::kCreateNew:
       disposition = CREATE_NEW;
       break;
+    case OsOpenMode::kWriteInPlace:
+      break;
   }
   std::wstring wide = Wide(path);
   HANDLE h;
   for (;;) {
     BeginWait(on_interrupt);
-    h = CreateFileW(wide.c_str(), access, kShareAll, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
-                    nullptr);
+    DWORD flags = FILE_ATTRIBUTE_NORMAL;
+    if (mode == OsOpenMode::kWriteInPlace) flags |= FILE_FLAG_OPEN_REPARSE_POINT;  // not followed
+    h = CreateFileW(wide.c_str(), access, kShareAll, nullptr, disposition, flags, nullptr);
+    if (mode == OsOpenMode::kWriteInPlace) h = FinishInPlace(wide, h);
     DWORD err = GetLastError();
     EndWait();
     if (h != INVALID_HANDLE_VALUE) break;
@@ -260,8 +291,6 @@ OsError OsClose(OsHandle handle) {
   return CloseHandle(H(handle)) ? 0 : static_cast<OsError>(GetLastError());
 }
 
-unsigned OsPermissions(const std::string&) { return 0; }
-
 void OsSetPermissions(OsHandle, unsigned) {}
 
 OsError OsReplace(const std::string& from, const std::string& to) {
@@ -327,6 +356,12 @@ bool OsCommandTail(std::string* tail) {
 
 unsigned long OsProcessId() { return GetCurrentProcessId(); }
 
+uint32_t OsRandomNumber() {
+  unsigned int number = 0;
+  if (rand_s(&number) != 0) number = GetTickCount() ^ (GetCurrentProcessId() << 16);
+  return number;
+}
+
 void OsExit(int code) { ExitProcess(static_cast<UINT>(code)); }
 
 // Reserved with room to spare to find an aligned address, released, then taken there.
@@ -341,6 +376,21 @@ void* OsAllocateBlock(size_t size) {
     if (block) return block;  // zero-filled
   }
   return nullptr;
+}
+
+void OsFreeBlock(void* block, size_t) { VirtualFree(block, 0, MEM_RELEASE); }
+
+std::string OsCurrentDirectory() {
+  DWORD n = GetCurrentDirectoryW(0, nullptr);
+  if (n == 0) return std::string();
+  std::u16string wide(n, u'\0');
+  DWORD got = GetCurrentDirectoryW(n, reinterpret_cast<wchar_t*>(&wide[0]));
+  if (got == 0 || got >= n) return std::string();
+  wide.resize(got);
+  std::string path = NameFromWide(wide);
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  return path;
 }
 
 void OsHandleBreak(void (*on_break)(), void (*on_end)()) {

@@ -12,15 +12,11 @@
 
 #include <cstdint>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
-#include "expander/call_syntax.h"
-#include "expander/line_storage.h"
+#include "expander/byte_view.h"
 
 namespace {
-
-constexpr std::string_view kTraceFile = "temp.txt";
 
 // The names in list order; for each, the index where its name first appears; for each
 // first appearance, how often the name appears in all.
@@ -35,12 +31,23 @@ void FillTable(LineList* list, NameTable* table) {
   table->names.reserve(n);
   for (LineNode* node = list->head; node; node = node->next)
     table->names.emplace_back(LineBytes(node), node->length);
-  std::unordered_map<std::string_view, uint32_t, ViewHash> first_index;  // call names are short
-  first_index.reserve(n);
+  // Each name's first appearance, found through an open-addressed table of indexes + 1 at
+  // most half full.
+  // The hash's bits are spread over the table's (the top ones of a Fibonacci product).
+  unsigned bits = 4;
+  while ((size_t{1} << bits) < 2 * size_t{n}) ++bits;
+  size_t slots = size_t{1} << bits;
+  std::vector<uint32_t> first_index(slots, 0);
+  ViewHash hash;
   table->first.resize(n);
   table->copies.assign(n, 0);
   for (uint32_t i = 0; i < n; ++i) {
-    table->first[i] = first_index.try_emplace(table->names[i], i).first->second;
+    std::string_view name = table->names[i];
+    size_t at = static_cast<size_t>((uint64_t{hash(name)} * 0x9E3779B97F4A7C15u) >> (64 - bits));
+    while (first_index[at] != 0 && table->names[first_index[at] - 1] != name)
+      at = (at + 1) & (slots - 1);
+    if (first_index[at] == 0) first_index[at] = i + 1;
+    table->first[i] = first_index[at] - 1;
     ++table->copies[table->first[i]];
   }
 }
@@ -58,12 +65,7 @@ void AddName(LineList* list, std::string_view name) { AddBytes(list, name.data()
 
 }  // namespace
 
-void ListRepeatedCalls(LineList* source, LineList* result) {
-  CollectCalls(source, result);
-  ThinOutRepeatedCalls(result, result);
-}
-
-void ThinOutRepeatedCalls(LineList* names, LineList* result) {
+void ThinOutRepeatedCalls(LineList* names, LineList* result, std::string_view listing_file) {
   NameTable table;
   FillTable(names, &table);
   uint32_t n = static_cast<uint32_t>(table.names.size());
@@ -86,23 +88,25 @@ void ThinOutRepeatedCalls(LineList* names, LineList* result) {
   std::vector<uint32_t> rest;  // the names not examined, in order
   if (examined_any) {
     rest = Unexamined(table, last);
+  } else {
+    for (uint32_t i = 0; i < n; ++i) rest.push_back(i);
+  }
+  if (examined_any && !listing_file.empty()) {
     // Before its last search the list held the names kept earlier, the name examined
     // last (its later copies already gone) and the names not yet examined.
     LineList trace;
-    Init(&trace);
+    Init(&trace, names->storage);
     for (size_t k = 0; k < kept_before_last; ++k) AddName(&trace, table.names[kept[k]]);
     AddName(&trace, table.names[last]);
     for (uint32_t i : rest) AddName(&trace, table.names[i]);
-    SaveToFile(&trace, kTraceFile);
+    SaveToFile(&trace, listing_file);
     Done(&trace);
-  } else {
-    for (uint32_t i = 0; i < n; ++i) rest.push_back(i);
   }
 
   // The listing ends with the kept names and the names not examined, less the one at
   // the examined position. (The table's names are the lines of result: built aside.)
   LineList listing;
-  Init(&listing);
+  Init(&listing, result->storage);
   for (uint32_t k : kept) AddName(&listing, table.names[k]);
   for (size_t k = 1; k < rest.size(); ++k) AddName(&listing, table.names[rest[k]]);
   TakeFrom(result, &listing);
