@@ -9,6 +9,8 @@ void Init(ExpanderState* run, const RunSettings& settings) {
   Init(&run->libraries, run->settings.source, run->settings.programPath);
   run->resolved.byName.clear();
   Init(&run->text, &run->storage);
+  run->recognised = RecognisedCalls();
+  run->room = ExpansionRoom();
   run->labelCounter = 0;
   run->messages.clear();
   run->unresolved.clear();
@@ -21,6 +23,9 @@ void Done(ExpanderState* run) {
   Done(&run->libraries);
   Done(&run->expansions);
   run->files.read.clear();
+  run->files.byName.clear();
+  run->recognised = RecognisedCalls();
+  run->room = ExpansionRoom();
   Done(&run->storage);
   Init(&run->text, &run->storage);
 }
