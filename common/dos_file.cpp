@@ -94,7 +94,8 @@ bool AllDigits(std::string_view s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// The directory part of path, "/" included ("" for the current directory).
+// The directory part of a path as DosPath gives it, "/" included ("" for the current
+// directory): only "/" separates there, as a "\" may be a byte of a listed name.
 std::string DirectoryPart(const std::string& path) {
   size_t slash = path.rfind('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
@@ -207,6 +208,23 @@ void FinishProduct(int slot, const std::string& path, unsigned char* chunk) {
 }
 
 }  // namespace
+
+unsigned char DosFoldCase(char c) {
+  unsigned char b = static_cast<unsigned char>(c);
+  return (b >= 'a' && b <= 'z') ? static_cast<unsigned char>(b - 'a' + 'A') : b;
+}
+
+bool DosSameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (DosFoldCase(a[i]) != DosFoldCase(b[i])) return false;
+  return true;
+}
+
+std::string_view DosDirectoryPart(std::string_view name) {
+  size_t cut = name.find_last_of("/\\");
+  return cut == std::string_view::npos ? std::string_view() : name.substr(0, cut + 1);
+}
 
 std::string DosPath(std::string_view name) {
   name = UpToNul(name);
@@ -395,9 +413,9 @@ namespace {
 // True when the directory that would hold path exists.
 bool ParentExists(const char* path) {
   std::string p(path);
-  size_t slash = p.find_last_of('/');
-  if (slash == std::string::npos) return true;
-  std::string parent = slash == 0 ? "/" : p.substr(0, slash);
+  if (p.find('/') == std::string::npos) return true;
+  std::string parent = DirectoryPart(p);
+  if (parent.size() > 1) parent.pop_back();  // "a/b/" as "a/b"; "/" stays
   return OsKindOf(parent) == OsKind::kDirectory;
 }
 

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "common/scratch_dir_for_tests.h"
+#include "tests/scratch_dir.h"
 
 namespace {
 

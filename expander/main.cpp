@@ -26,7 +26,10 @@ int main(int argc, char** argv) {
   if (HandleOptions(kAbout, &code)) return code;
   bool depfile = ArgCount() > 0 && !DepfileName().empty();
   if (depfile) HoldProductForDepfile(ChangeExtension(Arg(1), "asm"));
-  code = RunExpander();
+  ExpanderState run;
+  Init(&run, SettingsFromCommandLine());
+  code = RunProgram(&run);
+  Done(&run);
   // Exit code 0 with a source named is a run that wrote its .asm.
   if (code == 0 && depfile) WriteDepfile(kAbout.name, DepfileName(), ChangeExtension(Arg(1), "asm"));
   return code;
