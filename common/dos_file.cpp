@@ -94,12 +94,6 @@ bool AllDigits(std::string_view s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// The directory part of a path as DosPath gives it, "/" included ("" for the current
-// directory): only "/" separates there, as a "\" may be a byte of a listed name.
-std::string DirectoryPart(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
 
 // Makes the product's new file in its directory under a name no other run picks (the
 // process id and a counter, created exclusively; once a name is found taken, as when
@@ -156,7 +150,7 @@ void OpenProduct(DosFile* file) {
   }
   UnfinishedProduct* product = &common.products[file->slot];
   OsHandle handle;
-  err = CreateNewFile(DirectoryPart(path), product, &handle);
+  err = CreateNewFile(std::string(DosDirectoryPart(path)), product, &handle);
   if (err) {
     // Only a directory that refuses new files gets the old way; any other failure (no
     // free inode, a quota) stops here with the old product as it was.
@@ -413,10 +407,7 @@ namespace {
 // True when the directory that would hold path exists.
 bool ParentExists(const char* path) {
   std::string p(path);
-  if (p.find('/') == std::string::npos) return true;
-  std::string parent = DirectoryPart(p);
-  if (parent.size() > 1) parent.pop_back();  // "a/b/" as "a/b"; "/" stays
-  return OsKindOf(parent) == OsKind::kDirectory;
+  return p.find('/') == std::string::npos || OsKindOf(std::string(DosDirectoryPart(p))) == OsKind::kDirectory;
 }
 
 }  // namespace

@@ -33,6 +33,7 @@ struct MacroLibrary {
   std::vector<uint32_t> headerLines;  // beside each slot: that line's number, from 1
   uint32_t headerCount = 0;
   std::vector<uint32_t> endLines;  // places of the lines that are exactly "."
+  std::vector<uint32_t> cutLines;  // places of the lines cut at 255 bytes, in order
   uint32_t lineCount = 0;
   uint32_t linesAfterLastEnd = 0;  // lines behind the last end line (all when there is none)
 };
@@ -54,6 +55,7 @@ void Done(MacroLibraries* libraries);
 struct FoundDefinition {
   ByteView header;
   std::vector<ByteView> body;
+  std::vector<uint32_t> cutBody;  // the indexes in body of the lines cut when read, in order
   uint16_t file;        // the library's index in the run's table of files
   uint32_t headerLine;  // the header's line number; body line k is number headerLine + 1 + k
 };

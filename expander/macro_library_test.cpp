@@ -306,7 +306,7 @@ TEST_F(MacroLibraryTest, BackslashesAndCaseFollowTheDosNameRule) {
 
 TEST_F(MacroLibraryTest, ASourceWithoutDirectoryLooksInTheCurrentDirectory) {
   Write("Video.mac", kVideoMac);
-  std::string old = std::filesystem::current_path().string();
+  std::filesystem::path old = std::filesystem::current_path();  // a narrow copy may lose letters
   std::filesystem::current_path(dir_);
   bool found = Find("MAIN.TXT", "/nonexistent/brismond", "Video", "Clear");
   std::filesystem::current_path(old);

@@ -217,10 +217,8 @@ TEST_F(ProductsTest, DirectoriesThatRefuseNewFilesGetTheProductInPlace) {
     EXPECT_FALSE(Exists("locked/" + k.product));
 
     // A sticky directory that anyone may write: another user's product is written over.
-    if (user < 0) {
-      chmod(locked.c_str(), 0755);  // so that the next kind can clear it
-      continue;
-    }
+    chmod(locked.c_str(), 0755);  // so that it can be emptied for the next kind
+    if (user < 0) continue;
     chmod(locked.c_str(), 01777);
     Write("locked/" + k.product, "old");
     chmod((locked + "/" + k.product).c_str(), 0666);
@@ -235,6 +233,7 @@ TEST_F(ProductsTest, DirectoriesThatRefuseNewFilesGetTheProductInPlace) {
     EXPECT_EQ(Strays(locked, known), std::vector<std::string>());
     chmod(locked.c_str(), 0755);
   }
+  if (user < 0) GTEST_SKIP() << "the sticky directory's part needs root (another user's product)";
 }
 
 // An existing product that cannot be opened for writing fails with 5 at the create, as on

@@ -27,8 +27,9 @@ mkdir "$work/in"
 # The runs of a case, one per line: the program, then its arguments, separated by blanks,
 # or by "|" in a run that holds one (then a word may hold blanks, and "||" is an empty word).
 runs=()
+# What every run reads as standard input: an empty file of its own (/dev/null may be a file).
 : > "$work/empty"
-stdin_file=$work/empty  # what every run reads as standard input (not /dev/null, which may be a file)
+stdin_file=$work/empty
 case "$case_name" in
   example)
     cp -r "$source_dir/examples/." "$work/in/"
