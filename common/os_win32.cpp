@@ -173,9 +173,6 @@ OsError OsOpen(const std::string& path, OsOpenMode mode, OsHandle* handle,
       break;
     case OsOpenMode::kWrite:
       break;
-    case OsOpenMode::kWriteTruncate:
-      disposition = TRUNCATE_EXISTING;
-      break;
     case OsOpenMode::kCreateTruncate:
       disposition = OPEN_ALWAYS;  // emptied below; CREATE_ALWAYS refuses hidden files
       break;
