@@ -220,6 +220,16 @@ std::string_view DosDirectoryPart(std::string_view name) {
   return cut == std::string_view::npos ? std::string_view() : name.substr(0, cut + 1);
 }
 
+std::string DosNameInFolder(std::string_view directory, std::string_view name) {
+  std::string path(directory);
+  if (!path.empty() && path.back() != '/' && path.back() != '\\') path += '/';
+  return path.append(name);
+}
+
+bool DosNameIsAbsolute(std::string_view name) {
+  return !name.empty() && (name[0] == '/' || name[0] == '\\');
+}
+
 std::string DosPath(std::string_view name) {
   name = UpToNul(name);
   std::string path;
