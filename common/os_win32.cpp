@@ -133,14 +133,18 @@ OsKind OsKindOf(const std::string& path) {
 
 OsError OsLookUp(const std::string& path, OsEntry* entry) {
   *entry = OsEntry();
+  entry->kind = OsKindOf(path);  // first: a device (NUL, CON) has no attributes to ask for
   DWORD attributes = GetFileAttributesW(Wide(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
+    if (entry->kind != OsKind::kNone) {
+      entry->exists = true;
+      return 0;
+    }
     DWORD err = GetLastError();
     return err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND ? 0 : static_cast<OsError>(err);
   }
   entry->exists = true;
   entry->link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-  entry->kind = OsKindOf(path);
   return 0;
 }
 
