@@ -94,11 +94,6 @@ bool AllDigits(std::string_view s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// The directory part of path, "/" included ("" for the current directory).
-std::string DirectoryPart(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
 
 // Makes the product's new file in its directory under a name no other run picks (the
 // process id and a counter, created exclusively; once a name is found taken, as when
@@ -155,7 +150,7 @@ void OpenProduct(DosFile* file) {
   }
   UnfinishedProduct* product = &common.products[file->slot];
   OsHandle handle;
-  err = CreateNewFile(DirectoryPart(path), product, &handle);
+  err = CreateNewFile(std::string(DosDirectoryPart(path)), product, &handle);
   if (err) {
     // Only a directory that refuses new files gets the old way; any other failure (no
     // free inode, a quota) stops here with the old product as it was.
@@ -223,6 +218,16 @@ bool DosSameIgnoringCase(std::string_view a, std::string_view b) {
 std::string_view DosDirectoryPart(std::string_view name) {
   size_t cut = name.find_last_of("/\\");
   return cut == std::string_view::npos ? std::string_view() : name.substr(0, cut + 1);
+}
+
+std::string DosNameInFolder(std::string_view directory, std::string_view name) {
+  std::string path(directory);
+  if (!path.empty() && path.back() != '/' && path.back() != '\\') path += '/';
+  return path.append(name);
+}
+
+bool DosNameIsAbsolute(std::string_view name) {
+  return !name.empty() && (name[0] == '/' || name[0] == '\\');
 }
 
 std::string DosPath(std::string_view name) {
@@ -412,7 +417,7 @@ namespace {
 // True when the directory that would hold path exists.
 bool ParentExists(const char* path) {
   std::string p(path);
-  return p.find('/') == std::string::npos || OsKindOf(DirectoryPart(p)) == OsKind::kDirectory;
+  return p.find('/') == std::string::npos || OsKindOf(std::string(DosDirectoryPart(p))) == OsKind::kDirectory;
 }
 
 }  // namespace

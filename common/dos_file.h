@@ -38,6 +38,11 @@ bool DosSameIgnoringCase(std::string_view a, std::string_view b);
 // The directory part of a name: up to and including its last "/" or "\"; empty when it
 // has none.
 std::string_view DosDirectoryPart(std::string_view name);
+// name inside the folder directory: a "/" between them unless directory ends with "/" or
+// "\" (or is empty). Nothing is cut.
+std::string DosNameInFolder(std::string_view directory, std::string_view name);
+// True when name does not depend on the current directory: it begins with "/" or "\".
+bool DosNameIsAbsolute(std::string_view name);
 
 // The path a DOS name stands for: cut at its first NUL, "\" read as "/", and each part
 // that does not exist as written replaced by the one entry of its directory that matches

@@ -129,4 +129,22 @@ TEST(DosErrorTest, ErrnoTable) {
   EXPECT_EQ(DosErrorFromErrno(ENOMEM, nullptr), 203);
 }
 
+TEST(DosNameTest, NamesInAFolderAndAbsoluteNames) {
+  struct Case {
+    const char* directory;
+    const char* name;
+    const char* joined;
+  };
+  const Case cases[] = {
+      {"inc", "defs.inc", "inc/defs.inc"},   {"inc/", "defs.inc", "inc/defs.inc"},
+      {"C:\\inc\\", "a.inc", "C:\\inc\\a.inc"}, {"", "a.inc", "a.inc"},
+      {"my dir", "sub\\a.inc", "my dir/sub\\a.inc"}, {"lib", "", "lib/"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DosNameInFolder(c.directory, c.name), c.joined) << c.joined;
+  for (const char* name : {"/usr/inc/a.inc", "\\inc\\a.inc", "//a"})
+    EXPECT_TRUE(DosNameIsAbsolute(name)) << name;
+  for (const char* name : {"a.inc", "inc/a.inc", "", "a:b", " /a"})
+    EXPECT_FALSE(DosNameIsAbsolute(name)) << name;
+}
+
 }  // namespace

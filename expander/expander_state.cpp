@@ -6,7 +6,8 @@ void Init(ExpanderState* run, const RunSettings& settings) {
   Init(&run->storage);
   Init(&run->files, &run->settings.memoryFiles);
   Init(&run->expansions);
-  Init(&run->libraries, run->settings.source, run->settings.programPath);
+  Init(&run->libraries, run->settings.source, run->settings.libraryDirs,
+       run->settings.programPath);
   run->resolved.byName.clear();
   Init(&run->text, &run->storage);
   run->recognised = RecognisedCalls();

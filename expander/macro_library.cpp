@@ -198,11 +198,15 @@ std::string LibraryPath(std::string_view directory, std::string_view object) {
   return path;
 }
 
-// The library that decides for object: beside the source when that can be opened, else
-// beside the program when that can; none otherwise. Each path is probed once per run.
+// The library that decides for object: the first that can be opened beside the source, in
+// the library folders, beside the program; none otherwise. Each path is probed once per run.
 MacroLibrary* DecidingLibrary(MacroLibraries* libraries, SourceFiles* files,
                               std::string_view object) {
-  for (const std::string* directory : {&libraries->sourceDirectory, &libraries->programDirectory}) {
+  size_t places = libraries->libraryDirectories.size() + 2;
+  for (size_t place = 0; place < places; ++place) {
+    const std::string* directory = place == 0 ? &libraries->sourceDirectory
+                                   : place + 1 == places ? &libraries->programDirectory
+                                   : &libraries->libraryDirectories[place - 1];
     std::string path = LibraryPath(*directory, object);
     MacroLibrary* library = LibraryAt(libraries, path);
     if (!library->probed) {
@@ -220,8 +224,12 @@ MacroLibrary* DecidingLibrary(MacroLibraries* libraries, SourceFiles* files,
 }  // namespace
 
 // The program's own path is a POSIX path, so "/" ends a directory as "\" does.
-void Init(MacroLibraries* libraries, std::string_view source, std::string_view program_path) {
+void Init(MacroLibraries* libraries, std::string_view source,
+          const std::vector<std::string>& library_dirs, std::string_view program_path) {
   libraries->sourceDirectory = std::string(DosDirectoryPart(source));
+  libraries->libraryDirectories.clear();
+  for (const std::string& directory : library_dirs)
+    libraries->libraryDirectories.push_back(DosNameInFolder(directory, ""));
   libraries->programDirectory = std::string(DosDirectoryPart(program_path));
   libraries->byPath.clear();
 }

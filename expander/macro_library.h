@@ -44,12 +44,15 @@ struct MacroLibrary {
 // The libraries of a run, each read once, by path.
 struct MacroLibraries {
   std::string sourceDirectory;   // the source's directory part, as given
+  std::vector<std::string> libraryDirectories;  // the folders sought next, each ended by "/"
   std::string programDirectory;  // the program's
   std::unordered_map<std::string, MacroLibrary, ViewHash, std::equal_to<>> byPath;
 };
 
-// Libraries are sought beside source (a DOS name) and beside the program at program_path.
-void Init(MacroLibraries* libraries, std::string_view source, std::string_view program_path);
+// Libraries are sought beside source (a DOS name), then in each of library_dirs (DOS names
+// of folders), then beside the program at program_path.
+void Init(MacroLibraries* libraries, std::string_view source,
+          const std::vector<std::string>& library_dirs, std::string_view program_path);
 // Frees every library. REQUIRES: no view into one is used again.
 void Done(MacroLibraries* libraries);
 

@@ -91,7 +91,7 @@ TEST_F(MacroLibraryTest, TheDirectoriesEndAtTheLastSeparator) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.argument);
     MacroLibraries libraries;
-    Init(&libraries, c.argument, "/opt/quenor/bin/brismond");
+    Init(&libraries, c.argument, {}, "/opt/quenor/bin/brismond");
     EXPECT_EQ(libraries.sourceDirectory, c.directory);
     EXPECT_EQ(libraries.programDirectory, "/opt/quenor/bin/");
   }

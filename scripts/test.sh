@@ -167,9 +167,10 @@ skip_lines() {
     after { why = $0; after = 0; next }
     /: Skipped$/ { after = 1; next }
     /^\[  SKIPPED \] [^ ]+ \([0-9]+ ms\)$/ {
-      if (!(test in listed) && $4 != test)
+      if (!(test in listed) && $4 != test) {
         print test ": " $4 ": " (why == "" ? "no reason given" : why)
-      why = ""
+        why = ""
+      }
       next
     }
     /^<end of output>$/ {
@@ -238,8 +239,9 @@ windows_stage() {
   WINEDEBUG=-all wine wineboot --init >/dev/null 2>&1
   run_tests windows build-windows WINEDEBUG=-all
   check "windows package" bash -c 'cd build-windows && cpack -B package >/dev/null &&
-    unzip -l package/quenor-tools-*.zip | grep -c "bin/\(brismond\|ilbgen\|dbgdat\)\.exe$" |
-    grep -qx 3'
+    unzip -l package/quenor-tools-*.zip > package/zip.list &&
+    grep -c "bin/\(brismond\|ilbgen\|dbgdat\)\.exe$" package/zip.list | grep -qx 3 &&
+    grep -q "doc/quenor-tools/LICENSE$" package/zip.list'
   # Ctrl-C needs a console: the break test of the unit tests once more, on a terminal.
   check "windows break" bash -c 'cd build-windows && rm -f break.xml &&
     WINEDEBUG=-all script -qc "wine bin/common_tests.exe --gtest_filter=*Break* \
@@ -251,7 +253,7 @@ windows_stage() {
   local case_name
   for case_name in example example-depfiles calls nested plain missing-source \
       missing-directory unresolved-calls sprite-16384 sprite-256 standard-input \
-      library-beside-program console-window arguments; do
+      library-beside-program console-window arguments placement; do
     check "windows $case_name" bash tests/windows_compare.sh build/bin build-windows/bin \
       "$case_name" "$workloads"
   done
