@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "common/message.h"
 #include "common/os.h"
 
 struct DosFile;
@@ -34,10 +35,20 @@ struct CommonState {
   std::vector<std::string> arguments;
   std::vector<std::string> optionWords;  // the words that begin with "--"
   std::string depfileName;               // the FILE of the last --depfile=FILE
+  bool messagesGnu;                      // --messages=gnu
+  bool lfEndsLines;                      // --lf
+  bool lineMarkers;                      // --line-markers
+  bool traceCalls;                       // --trace
+  const char* programName;               // "brismond", for messages that name no file
+
+  // Messages: those standard error has been told (each distinct one once), and the list
+  // of a caller that takes them as data instead.
+  std::unordered_set<std::string> messagesSaid;
+  std::vector<Message>* keptMessages;
 
   // Console: standard output.
-  bool consoleOnTerminal;  // standard output is a terminal
-  OsConsoleText consoleText;  // how it shows text: CP866 raw, or converted for a console
+  OsConsoleText consoleText;  // how it shows text: CP866 raw, or converted (UTF-8, UTF-16)
+  bool consoleSilent;         // --messages=gnu: no DOS console lines
   std::string consolePending;
 
   // Standard input: one stream for the whole run, whoever reads it.

@@ -14,6 +14,16 @@
 namespace {
 
 constexpr std::string_view kDepfilePrefix = "--depfile=";
+constexpr std::string_view kMessagesPrefix = "--messages=";
+
+// A word that switches a mode on: true when it is one the program takes (and then it is set).
+bool TakeFlag(const ProgramAbout& about, const std::string& word) {
+  if (word == "--messages=gnu") return common.messagesGnu = true;
+  if (about.takesLf && word == "--lf") return common.lfEndsLines = true;
+  if (about.takesExpansionOptions && word == "--line-markers") return common.lineMarkers = true;
+  if (about.takesExpansionOptions && word == "--trace") return common.traceCalls = true;
+  return false;
+}
 
 std::string UsageLine(const ProgramAbout& about) {
   return std::string("Usage: ") + about.name + " " + about.usage + "\n";
@@ -45,6 +55,18 @@ std::string HelpText(const ProgramAbout& about) {
         "                  naming every file the run read, for make and ninja\n";
   }
   text +=
+      "  --messages=gnu  no banner and no DOS console lines: each message one line on\n"
+      "                  standard error, FILE:LINE: error: ..., as editors and CI read it\n";
+  if (about.takesLf) {
+    text += "  --lf            a line also ends at a line feed alone (written lines end CR LF)\n";
+  }
+  if (about.takesExpansionOptions) {
+    text +=
+        "  --line-markers  write nasm %line markers, so nasm names the source, include file\n"
+        "                  or macro library line each line came from\n"
+        "  --trace         show each call expanded as a note on standard error\n";
+  }
+  text +=
       "  --help          show this help and end\n"
       "  --version       show the version and end\n";
   return text;
@@ -63,7 +85,10 @@ std::string WrongOptionText(const ProgramAbout& about, std::string_view complain
 
 bool HandleOptions(const ProgramAbout& about, int* exit_code) {
   common.depfileName.clear();
+  common.programName = about.name;
+  common.messagesGnu = common.lfEndsLines = common.lineMarkers = common.traceCalls = false;
   for (const std::string& word : OptionWords()) {
+    if (TakeFlag(about, word)) continue;
     if (word == "--help") {
       WriteToStandardOutput(HelpText(about));
       *exit_code = 0;
@@ -83,6 +108,8 @@ bool HandleOptions(const ProgramAbout& about, int* exit_code) {
       complaint = "option '" + word + "' needs a file name";
     } else if (about.takesDepfile && word == "--depfile") {
       complaint = "option '" + word + "' needs '=FILE'";
+    } else if (word == "--messages" || word.compare(0, kMessagesPrefix.size(), kMessagesPrefix) == 0) {
+      complaint = "option '" + word + "' needs '=gnu'";
     }
     WriteToStandardError(WrongOptionText(about, complaint));
     *exit_code = kUsageExitCode;
@@ -92,3 +119,11 @@ bool HandleOptions(const ProgramAbout& about, int* exit_code) {
 }
 
 const std::string& DepfileName() { return common.depfileName; }
+
+bool MessagesForTools() { return common.messagesGnu; }
+
+bool LfEndsLines() { return common.lfEndsLines; }
+
+bool LineMarkers() { return common.lineMarkers; }
+
+bool TraceCalls() { return common.traceCalls; }

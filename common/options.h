@@ -1,5 +1,6 @@
-// The GNU-style options beside the DOS arguments: --help, --version and --depfile=FILE.
-// A run without options is untouched; a wrong option ends the run before anything is read.
+// The GNU-style options beside the DOS arguments: --help, --version, --depfile=FILE,
+// --messages=gnu, --lf, --line-markers and --trace. A run without options is untouched; a
+// wrong option ends the run before anything is read.
 #ifndef COMMON_OPTIONS_H_
 #define COMMON_OPTIONS_H_
 
@@ -12,6 +13,8 @@ struct ProgramAbout {
   const char* usage;        // the synopsis after the name: "[--depfile=FILE] SOURCE"
   const char* description;  // lines shown by --help between the usage and the options
   bool takesDepfile;        // --depfile=FILE is one of its options
+  bool takesLf = false;     // --lf: its text files' lines also end at a LF alone
+  bool takesExpansionOptions = false;  // --line-markers and --trace (brismond)
 };
 
 // Exit code of a run ended by a wrong option (EX_USAGE).
@@ -25,6 +28,15 @@ bool HandleOptions(const ProgramAbout& about, int* exit_code);
 
 // The FILE of the last --depfile=FILE, or empty when none was given.
 const std::string& DepfileName();
+// --messages=gnu: no banner and no DOS console lines; every message one English line on
+// standard error, as compilers write them.
+bool MessagesForTools();
+// --lf: a text line also ends at a line feed that follows no carriage return.
+bool LfEndsLines();
+// --line-markers: the product carries nasm's %line markers.
+bool LineMarkers();
+// --trace: each call expanded is shown as a note on standard error.
+bool TraceCalls();
 
 // The texts themselves, for HandleOptions and its tests.
 std::string HelpText(const ProgramAbout& about);

@@ -75,11 +75,6 @@ bool LocaleIsUtf8() {
   return false;
 }
 
-bool TermAllowsClear() {
-  const char* term = std::getenv("TERM");
-  return term && *term && std::strcmp(term, "dumb") != 0;
-}
-
 void OnBreakSignal(int) { common.osOnBreak(); }
 
 // A signal that ends the process (SIGTERM, SIGHUP, a resource limit, ...): the end work,
@@ -293,14 +288,10 @@ void OsDiscardPendingKeys() {
 
 bool OsIsConsole(OsHandle handle) { return isatty(static_cast<int>(handle)) == 1; }
 
+// The locale decides, not what the handle is: a build log under a UTF-8 locale is read as
+// UTF-8 as much as a terminal is.
 OsConsoleText OsConsoleTextOf(OsHandle) {
   return LocaleIsUtf8() ? OsConsoleText::kUtf8 : OsConsoleText::kBytes;
 }
 
 OsError OsWriteConsoleUnits(OsHandle, const char16_t*, size_t) { return ENOTTY; }
-
-OsError OsClearConsole(OsHandle handle, void (*on_interrupt)()) {
-  if (!TermAllowsClear()) return 0;
-  static const char kClear[] = "\x1b[H\x1b[2J";
-  return OsWriteAll(handle, kClear, sizeof kClear - 1, on_interrupt);
-}

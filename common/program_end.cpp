@@ -3,6 +3,7 @@
 #include "common/program_end.h"
 
 #include <cstdio>
+#include <string>
 
 #include "common/os.h"
 
@@ -53,12 +54,29 @@ void EndProgram(int code) {
   Finish(code);
 }
 
-void RunErrorStop(int code, ErrorSite site) {
+void RunErrorStop(int code, ErrorSite site, std::string_view verb, std::string_view file) {
+  char place[16];
+  std::snprintf(place, sizeof place, "%04X:%04X", static_cast<unsigned>(site.segment),
+                static_cast<unsigned>(site.offset));
+  Message m;
+  m.id = MessageId::kRunTimeError;
+  m.words = {std::string(verb), std::string(file), std::to_string(code), place};
+  RunErrorStopAt(code, m);
+}
+
+void RunErrorStopAt(int code, const Message& message) {
   RunEndWork(false);
-  char line[64];
-  int n = std::snprintf(line, sizeof line, "Runtime error %03d at %04X:%04X.\r\n", code,
-                        static_cast<unsigned>(site.segment), static_cast<unsigned>(site.offset));
-  OsWriteAll(OsStandardOutput(), line, static_cast<size_t>(n));
+  if (common.keptMessages) {
+    common.keptMessages->push_back(message);
+  } else if (common.messagesGnu) {
+    std::string text = GnuText(message, common.programName ? common.programName : "");
+    OsWriteAll(OsStandardError(), text.data(), text.size());
+  } else {
+    for (std::string line : DosLines(message)) {
+      line += "\r\n";
+      OsWriteAll(OsStandardOutput(), line.data(), line.size());
+    }
+  }
   Finish(code);
 }
 

@@ -4,8 +4,10 @@
 #define COMMON_PROGRAM_END_H_
 
 #include <cstdint>
+#include <string_view>
 
 #include "common/common_state.h"
+#include "common/message.h"
 
 // DOS error numbers that arise in this tool chain.
 enum DosError : int {
@@ -35,8 +37,14 @@ struct ErrorSite {
 void AtProgramEnd(EndWork work);
 
 // Runs the end work, prints "Runtime error NNN at SSSS:OOOO." and CR LF on standard output
-// and exits with code.
-[[noreturn]] void RunErrorStop(int code, ErrorSite site);
+// and exits with code. With --messages=gnu the line on standard error names instead what
+// failed: verb ("open", "write", "read standard input"; empty when none applies) and file
+// (empty when none applies), and the DOS error number.
+[[noreturn]] void RunErrorStop(int code, ErrorSite site, std::string_view verb = {},
+                               std::string_view file = {});
+// As RunErrorStop for a stop at a place of a text (the expander's line limit): message
+// says where, its DOS line and its single line are shown as the mode says.
+[[noreturn]] void RunErrorStopAt(int code, const Message& message);
 
 // Runs the end work and exits with code; for the ends a program handles itself
 // ("file not found:", limits).

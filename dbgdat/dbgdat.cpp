@@ -13,13 +13,14 @@ namespace {
 const char kDebugTableName[] = "debug.dat";
 
 const ProgramAbout kAbout = {
-    "dbgdat", "[TEXTFILE]",
+    "dbgdat", "[--messages=gnu] [--lf] [TEXTFILE]",
     "Writes debug.dat in the current directory: every line of TEXTFILE (standard input\n"
-    "without it), at most 255 bytes, each followed by one zero byte.\n",
-    false};
+    "without it), at most 255 bytes, each followed by one zero byte. Lines end at CR or\n"
+    "CR LF (with --lf at a LF alone too); Ctrl-Z ends the text.\n",
+    false, true};
 
 // Copies every line of input to table as its bytes and a 0x00.
-void WriteDebugTable(DosFile* input, DosFile* table) {
+void WriteDebugTable(TextReader* input, DosFile* table) {
   char entry[Text::kMax + 1];
   while (!TextEnded(input)) {
     size_t length = ReadTextLineInto(input, entry);
@@ -36,12 +37,12 @@ int main(int argc, char** argv) {
   if (HandleOptions(kAbout, &code)) return code;
   ConsoleOpen();  // only the run-time error stop ever writes to it
   BreakEndsAtOnce();
-  DosFile input;
-  DosOpenRead(Arg(1), &input);  // before debug.dat is touched
+  TextReader input;
+  TextOpen(Arg(1), &input);  // before debug.dat is touched
   DosFile table;
   DosCreate(kDebugTableName, &table);
   WriteDebugTable(&input, &table);
-  DosClose(&input);
+  TextClose(&input);
   DosClose(&table);
   return 0;
 }

@@ -6,6 +6,7 @@
 #include "common/console.h"
 #include "common/dos_file.h"
 #include "common/program_end.h"
+#include "common/report.h"
 #include "common/text_file.h"
 #include "expander/body_expansion.h"
 #include "expander/call_syntax.h"
@@ -17,9 +18,6 @@
 namespace {
 
 const char kBanner[] = "Brismond 1.03/DOS";
-const char kUnresolved[] =
-    "\x8D\xA5\xA2\xAE\xA7\xAC\xAE\xA6\xAD\xAE \xAD\xA0\xA9\xE2\xA8 "
-    "\xAE\xAF\xE0\xA5\xA4\xA5\xAB\xA5\xAD\xA8\xA5:";
 
 // The output of a run whose text ended empty: the file is made empty, not left stale.
 void SaveOutput(LineList* lines, std::string_view name) {
@@ -35,9 +33,12 @@ void SaveOutput(LineList* lines, std::string_view name) {
 }  // namespace
 
 void LoadInclude(const Text& file_name, LineList* list, uint32_t handled) {
-  DosFile file;
-  if (DosTryOpenRead(file_name.view(), &file) != 0) {
-    ConsoleLine("file not found:", file_name.view());
+  TextReader file;
+  if (int err = TextTryOpen(file_name.view(), &file)) {
+    Message m;
+    m.id = MessageId::kIncludeMissing;
+    m.words = {file_name.str(), std::to_string(err)};
+    Report(m);
     EndProgram(1);
   }
   while (!TextEnded(&file)) {
@@ -45,7 +46,7 @@ void LoadInclude(const Text& file_name, LineList* list, uint32_t handled) {
     if (handled + Count(list) >= LineList::kMaxLines) LineLimitStop();
     Add(list, line);
   }
-  DosClose(&file);
+  TextClose(&file);
 }
 
 std::string ChangeExtension(std::string_view file_name, std::string_view extension) {
@@ -147,7 +148,6 @@ int RunExpander() {
   ResetExpanderState();
   ConsoleOpen();
   BreakNoticedLater();
-  ConsoleClearScreen();
   ConsoleLine(kBanner);
   if (ArgCount() == 0) return 0;
   Init(&state.sourceLines);
@@ -165,9 +165,17 @@ int RunExpander() {
   Done(&loadedCalls);
   int exit_code = 0;
   if (Count(&state.previousCalls) > 0) {
-    ConsoleLine(kUnresolved);
+    Message report;
+    report.id = MessageId::kUnresolvedReport;
     uint16_t n = Count(&state.previousCalls);
-    for (uint32_t i = 0; i < n; ++i) ConsoleLine(Get(&state.previousCalls, i).view());
+    for (uint32_t i = 0; i < n; ++i) report.words.push_back(Get(&state.previousCalls, i).str());
+    Report(report);
+    for (const std::string& name : report.words) {
+      Message call;
+      call.id = MessageId::kUnresolvedCall;
+      call.words = {name};
+      Report(call);
+    }
     exit_code = 1;  // no product: a build script must be able to stop here
   } else {
     SaveOutput(&state.sourceLines, ChangeExtension(source_name, "asm"));

@@ -198,14 +198,14 @@ bool Equals(LineList* a, LineList* b) {
 }
 
 void LoadFromFile(LineList* list, std::string_view file_name) {
-  DosFile file;
-  DosOpenRead(file_name, &file);
+  TextReader file;
+  TextOpen(file_name, &file);
   while (!TextEnded(&file)) {  // each line is read straight into its node
     size_t length = ReadTextLineInto(&file, LineRoom());
     if (list->lineCount >= LineList::kMaxLines) LineLimitStop();
     Append(list, NewLineNodeInRoom(length));
   }
-  DosClose(&file);
+  TextClose(&file);
 }
 
 void SaveToFile(LineList* list, std::string_view file_name) {

@@ -118,8 +118,8 @@ char* LineRoom(MacroLibrary* library, uint32_t* offset) {
 // the run.
 void LoadLibrary(std::string_view path, MacroLibrary* library) {
   if (library->loaded) return;
-  DosFile file;
-  DosOpenRead(path, &file);
+  TextReader file;
+  TextOpen(path, &file);
   while (!TextEnded(&file)) {
     uint32_t offset = 0;
     char* room = LineRoom(library, &offset);
@@ -130,7 +130,7 @@ void LoadLibrary(std::string_view path, MacroLibrary* library) {
     ++library->lineCount;
     IndexLine(library, offset);
   }
-  DosClose(&file);
+  TextClose(&file);
   library->loaded = true;
 }
 

@@ -7,14 +7,15 @@
 namespace {
 
 const ProgramAbout kAbout = {
-    "brismond", "[--depfile=FILE] SOURCE",
+    "brismond", "[--depfile=FILE] [--messages=gnu] [--lf] SOURCE",
     "Expands SOURCE, a Quenor macro-assembly file, into plain assembly written beside it\n"
     "under the same name with the extension \"asm\": include lines (#FILE), data\n"
     "declarations (VALUE:byte, :word, :string) and calls Object.Method(ARGUMENTS), whose\n"
     "definitions come from Object.mac beside SOURCE or else beside brismond. Also writes\n"
     "temp.txt, the listing of repeated calls, in the current directory. Unresolved calls\n"
-    "are listed and no output is written (exit code 1).\n",
-    true};
+    "are listed and no output is written (exit code 1). Lines end at CR or CR LF (with\n"
+    "--lf at a LF alone too); Ctrl-Z ends the text.\n",
+    true, true};
 
 }  // namespace
 

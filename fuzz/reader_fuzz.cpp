@@ -77,13 +77,13 @@ std::vector<Bytes> ModelLines(const Bytes& bytes) {
 }
 
 std::vector<Bytes> ReadLines(const char* name) {
-  DosFile file;
-  DosOpenRead(name, &file);
+  TextReader file;
+  TextOpen(name, &file);
   std::vector<Bytes> lines;
   while (!TextEnded(&file)) lines.push_back(ReadTextLine(&file).str());
   Check(ReadTextLine(&file).empty(), "a line read after the end of the text is not empty");
   Check(TextEnded(&file), "the text did not stay ended");
-  DosClose(&file);
+  TextClose(&file);
   return lines;
 }
 

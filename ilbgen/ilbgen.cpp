@@ -10,7 +10,7 @@
 namespace {
 
 const ProgramAbout kAbout = {
-    "ilbgen", "[--depfile=FILE] MASK LIBRARY",
+    "ilbgen", "[--depfile=FILE] [--messages=gnu] MASK LIBRARY",
     "Packs every file that the DOS wildcard MASK matches (*.spr, sprites\\*.spr, A?.SPR;\n"
     "case does not count), in name order, into the ILB sprite library LIBRARY: a count\n"
     "byte, a 16-bit offset per sprite, then the sprites' bytes, less than 16 KB of data.\n",
