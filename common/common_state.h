@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "common/message.h"
@@ -33,13 +34,11 @@ struct UnfinishedProduct {
 struct CommonState {
   // Command line: argument 0 (the program's path), the arguments and the options, whole.
   std::vector<std::string> arguments;
-  std::vector<std::string> optionWords;  // the words that begin with "--"
-  std::string depfileName;               // the FILE of the last --depfile=FILE
-  bool messagesGnu;                      // --messages=gnu
-  bool lfEndsLines;                      // --lf
-  bool lineMarkers;                      // --line-markers
-  bool traceCalls;                       // --trace
-  const char* programName;               // "brismond", for messages that name no file
+  std::vector<std::string> optionWords;  // the words that begin with "--", before a "--"
+  // The options taken, in order: name and value ("depfile", "a.d"; a flag's value empty).
+  std::vector<std::pair<std::string, std::string>> optionValues;
+  bool messagesGnu;         // --messages=gnu
+  const char* programName;  // "brismond", for messages that name no file
 
   // Messages: those standard error has been told (each distinct one once), and the list
   // of a caller that takes them as data instead.

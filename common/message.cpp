@@ -56,6 +56,9 @@ std::string UnresolvedText(const Message& m) {
   if (reason == "no definition") {
     return text + "the library " + Quoted(Word(m, 2)) + " holds no complete definition of it";
   }
+  if (reason == "fails") {
+    return text + "a line of its definition in " + Quoted(Word(m, 2)) + " cannot be substituted";
+  }
   if (Word(m, 2) == "stable") return text + "its expansion keeps calling it (the calls stopped changing)";
   return text + "its expansion keeps calling it (after " + Word(m, 2) + " passes)";
 }
@@ -92,7 +95,7 @@ std::string EnglishText(const Message& m) {
     case MessageId::kLineLimit:
       return "the text reaches 65535 lines here: out of memory (DOS error 203)";
     case MessageId::kCallSite:
-      return "expanded from " + Quoted(Word(m, 0));
+      return "in the expansion of the call on this line";
     case MessageId::kCallTrace:
       return "pass " + Word(m, 0) + ": " + Quoted(Word(m, 1)) + " expands " + Word(m, 2) +
              (m.words.size() > 3 ? " with " + QuotedList(m, 3) : std::string(" without arguments"));

@@ -26,6 +26,7 @@ enum class MessageId : uint8_t {
   kUnresolvedReport,  // DOS only: its heading, then words (every call name left, in order)
   // One call name left at the end. words: the name, then the reason and its details:
   // "no library" and the paths looked in; "no definition" and the library's path;
+  // "fails" and the library's path (a line of the definition cannot be substituted);
   // "keeps calling" and the number of passes run ("stable" when the calls stopped changing).
   kUnresolvedCall,
   // A reference in a body line that has no value. words: the reference's name, the DOS
@@ -34,7 +35,7 @@ enum class MessageId : uint8_t {
   kUnboundReference,
   kReplacementLimit,  // a body line reaching 1000 replacements; words: the line so far
   kLineLimit,         // the text reaching 65535 lines (error 203); words: the failing site
-  kCallSite,          // note: the call the line was expanded from; words: the call's text
+  kCallSite,          // note: a call line the line was expanded from; no words
   kCallTrace,         // note: a call expanded; words: pass, call text, definition FILE:LINE, arguments
   // ilbgen.
   kIlbUsage,          // the argument count is not 2; words: the count

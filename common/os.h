@@ -34,6 +34,8 @@ bool OsEntryExists(const std::string& path);
 // True when the two paths (each as DosPath gives it) name the same entry as the system
 // compares names: byte for byte on POSIX, without regard to case on Windows.
 bool OsSameName(const std::string& a, const std::string& b);
+// The current directory's path, "/" between its parts; empty when it cannot be learned.
+std::string OsCurrentDirectory();
 // Every name in directory dir but "." and "..", in the system's order; false when dir cannot
 // be listed. On Windows the long names only (never 8.3 ones), hidden and system included.
 bool OsListDirectory(const std::string& dir, std::vector<std::string>* names);
@@ -90,9 +92,11 @@ bool OsCommandTail(std::string* tail);
 unsigned long OsProcessId();
 // Ends the process at once with code; nothing of the C or C++ run time runs.
 [[noreturn]] void OsExit(int code);
-// A new zero-filled block of size bytes aligned to size (a power of two), never given back;
-// nullptr when the system has no memory left.
+// A new zero-filled block of size bytes aligned to size (a power of two); nullptr when the
+// system has no memory left.
 void* OsAllocateBlock(size_t size);
+// Gives a block of OsAllocateBlock(size) back to the system.
+void OsFreeBlock(void* block, size_t size);
 
 // --- Break and termination -------------------------------------------------------------
 

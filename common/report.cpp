@@ -24,7 +24,9 @@ void Report(const Message& message) {
     common.keptMessages->push_back(message);
     return;
   }
-  if (MessagesForTools() || message.kind == MessageKind::kWarning) {
+  // Warnings and the trace are for standard error in either mode; DOS never showed them.
+  if (MessagesForTools() || message.kind == MessageKind::kWarning ||
+      message.id == MessageId::kCallTrace) {
     SayOnce(GnuText(message, common.programName ? common.programName : ""));
     return;
   }

@@ -51,35 +51,35 @@ uint64_t MaskAt(const unsigned char* p, size_t n) {
 }
 
 void StartScan(TextReader* r) {
-  r->scanAt = r->file.begin;
-  r->scanMask = MaskAt(r->file.buffer + r->scanAt, r->file.end - r->scanAt);
+  r->scanAt = r->file->begin;
+  r->scanMask = MaskAt(r->file->buffer + r->scanAt, r->file->end - r->scanAt);
 }
 
 // Refills the used-up buffer and starts its search; false at the end of the file.
 bool Refill(TextReader* r) {
-  if (!DosRefill(&r->file)) return false;
+  if (!DosRefill(r->file)) return false;
   StartScan(r);
   return true;
 }
 
 // Makes sure a byte is there to read; false at the end of the file.
-inline bool Fill(TextReader* r) { return r->file.begin < r->file.end || Refill(r); }
+inline bool Fill(TextReader* r) { return r->file->begin < r->file->end || Refill(r); }
 
 // The next byte at or after begin that matters to lines, or end when the buffer holds none.
 inline size_t NextLineByte(TextReader* r) {
   while (r->scanMask == 0) {
     r->scanAt += kBlock;
-    if (r->scanAt >= r->file.end) return r->file.end;
-    r->scanMask = MaskAt(r->file.buffer + r->scanAt, r->file.end - r->scanAt);
+    if (r->scanAt >= r->file->end) return r->file->end;
+    r->scanMask = MaskAt(r->file->buffer + r->scanAt, r->file->end - r->scanAt);
     // A LF after a CR at the end of the block before has been read with it.
-    if (r->file.begin > r->scanAt) r->scanMask &= ~uint64_t{0} << (r->file.begin - r->scanAt);
+    if (r->file->begin > r->scanAt) r->scanMask &= ~uint64_t{0} << (r->file->begin - r->scanAt);
   }
   return r->scanAt + static_cast<size_t>(std::countr_zero(r->scanMask));
 }
 
 // The bytes before at are read.
 inline void PassTo(TextReader* r, size_t at) {
-  r->file.begin = at;
+  r->file->begin = at;
   size_t into = at - r->scanAt;
   r->scanMask = into >= kBlock ? 0 : r->scanMask & (~uint64_t{0} << into);
 }
@@ -88,43 +88,33 @@ void Warn(TextReader* r, MessageId id) {
   Message m;
   m.kind = MessageKind::kWarning;
   m.id = id;
-  m.file = r->file.path.empty() ? std::string("<stdin>") : r->file.path;
+  m.file = r->file->path.empty() ? std::string("<stdin>") : r->file->path;
   m.line = r->line;
   Report(m);
 }
 
 }  // namespace
 
-int TextTryOpen(std::string_view name, TextReader* reader) {
+void TextStart(TextReader* reader, DosFile* file) {
   *reader = TextReader();
-  int err = DosTryOpenRead(name, &reader->file);
-  if (err) return err;
+  reader->file = file;
   reader->lfEndsLine = LfEndsLines();
-  if (reader->file.begin < reader->file.end) StartScan(reader);
-  return 0;
+  if (file->begin < file->end) StartScan(reader);
 }
-
-void TextOpen(std::string_view name, TextReader* reader) {
-  *reader = TextReader();
-  DosOpenRead(name, &reader->file);
-  reader->lfEndsLine = LfEndsLines();
-  if (reader->file.begin < reader->file.end) StartScan(reader);
-}
-
-void TextClose(TextReader* reader) { DosClose(&reader->file); }
 
 bool TextEnded(TextReader* reader) {
-  return !Fill(reader) || reader->file.buffer[reader->file.begin] == kCtrlZ;
+  return !Fill(reader) || reader->file->buffer[reader->file->begin] == kCtrlZ;
 }
 
-size_t ReadTextLineInto(TextReader* r, char* bytes) {
+size_t ReadTextLineInto(TextReader* r, char* bytes, bool* cut_out) {
+  if (cut_out) *cut_out = false;
   if (TextEnded(r)) return 0;
   ++r->line;
   size_t length = 0;
   bool cut = false;
   for (;;) {
-    const unsigned char* buffer = r->file.buffer;
-    size_t begin = r->file.begin;
+    const unsigned char* buffer = r->file->buffer;
+    size_t begin = r->file->begin;
     size_t at = NextLineByte(r);
     size_t n = at - begin;
     if (n > Text::kMax - length) {  // the rest of a long line is skipped
@@ -133,15 +123,15 @@ size_t ReadTextLineInto(TextReader* r, char* bytes) {
     }
     std::memcpy(bytes + length, buffer + begin, n);
     length += n;
-    if (at == r->file.end) {  // the line goes on in the next buffer, if any
-      r->file.begin = at;
+    if (at == r->file->end) {  // the line goes on in the next buffer, if any
+      r->file->begin = at;
       if (!Refill(r)) break;
       continue;
     }
     unsigned char c = buffer[at];
     if (c == kCr) {  // one LF after it belongs to the line end
       PassTo(r, at + 1);
-      if (Fill(r) && r->file.buffer[r->file.begin] == kLf) PassTo(r, r->file.begin + 1);
+      if (Fill(r) && r->file->buffer[r->file->begin] == kLf) PassTo(r, r->file->begin + 1);
       break;
     }
     if (c == kCtrlZ) {  // it ends the text, unconsumed
@@ -161,6 +151,7 @@ size_t ReadTextLineInto(TextReader* r, char* bytes) {
     }
   }
   if (cut) Warn(r, MessageId::kLineCut);
+  if (cut_out) *cut_out = cut;
   return length;
 }
 

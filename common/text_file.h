@@ -10,11 +10,11 @@
 #include "common/dos_file.h"
 #include "common/text.h"
 
-// A text file being read line by line. The read buffer is searched once for the bytes
-// that matter to lines (CR, LF, Ctrl-Z), a block of 64 at a time; each line takes the
-// next of them, so a line costs little more than copying its bytes.
+// The reading of an open file as text, line by line. The read buffer is searched once for
+// the bytes that matter to lines (CR, LF, Ctrl-Z), a block of 64 at a time; each line takes
+// the next of them, so a line costs little more than copying its bytes.
 struct TextReader {
-  DosFile file;
+  DosFile* file = nullptr;
   uint32_t line = 0;         // lines handed out so far
   bool lfEndsLine = false;   // --lf: a LF alone ends a line too
   bool lfWarned = false;     // the first LF alone has been warned of
@@ -22,20 +22,18 @@ struct TextReader {
   uint64_t scanMask = 0;     // bit i: byte scanAt + i matters and has not been passed
 };
 
-// Opens name for reading as text (as DosTryOpenRead: 0 or the DOS error number; an empty
-// name is standard input). Lines also end at a LF alone when --lf was given.
-int TextTryOpen(std::string_view name, TextReader* reader);
-// As TextTryOpen, but a failure is the run-time error stop.
-void TextOpen(std::string_view name, TextReader* reader);
-void TextClose(TextReader* reader);
+// Starts reading file (open for reading; standard input where its last reading ended) as
+// text. Lines also end at a LF alone when --lf was given. REQUIRES: nothing else reads
+// file while reader does.
+void TextStart(TextReader* reader, DosFile* file);
 
 // True when no byte is left or the next byte is Ctrl-Z (which is never consumed).
 bool TextEnded(TextReader* reader);
 // Reads one line and its line end into bytes (room for 255); returns the line's length.
-// The part of a line past 255 bytes is skipped, with a warning naming the file and line;
-// the file's first LF alone is warned of once (lines end at CR). At the end of the text
-// the line is empty.
-size_t ReadTextLineInto(TextReader* reader, char* bytes);
+// The part of a line past 255 bytes is skipped (*cut, when given, tells), with a warning
+// naming the file and line; the file's first LF alone is warned of once (lines end at
+// CR). At the end of the text the line is empty.
+size_t ReadTextLineInto(TextReader* reader, char* bytes, bool* cut = nullptr);
 // As ReadTextLineInto, as a Text.
 Text ReadTextLine(TextReader* reader);
 

@@ -2,7 +2,7 @@
 // ends one too), Ctrl-Z ends the text, lines are cut at 255 with the rest skipped, lines
 // are written with CR LF; and the warnings of a reading.
 #include "common/text_file.h"
-#include "common/scratch_dir_for_tests.h"
+#include "tests/scratch_dir.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -23,23 +23,26 @@ class TextFileTest : public ::testing::Test {
   void SetUp() override { KeepMessages(&warnings_); }
   void TearDown() override {
     KeepMessages(nullptr);
-    common.lfEndsLines = false;
+    common.optionValues.clear();
   }
 
   // The lines of a file holding bytes; warnings_ gets what the reading warned of.
   std::vector<std::string> ReadLines(const std::string& bytes, bool lf = false) {
     std::string path = dir_ + "/in.txt";
     std::ofstream(path, std::ios::binary) << bytes;
-    common.lfEndsLines = lf;
+    common.optionValues.clear();
+    if (lf) common.optionValues.emplace_back("lf", "");
     warnings_.clear();
+    DosFile dos_file;
+    DosOpenRead(path, &dos_file);
     TextReader file;
-    TextOpen(path, &file);
+    TextStart(&file, &dos_file);
     std::vector<std::string> lines;
     while (!TextEnded(&file)) lines.push_back(ReadTextLine(&file).str());
     // The reader stays at a Ctrl-Z and keeps answering an empty line.
     EXPECT_EQ(ReadTextLine(&file).str(), "");
     EXPECT_TRUE(TextEnded(&file));
-    TextClose(&file);
+    DosClose(&dos_file);
     for (const Message& m : warnings_) {
       EXPECT_EQ(m.kind, MessageKind::kWarning);
       EXPECT_EQ(m.file, path);

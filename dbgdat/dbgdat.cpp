@@ -12,15 +12,23 @@ namespace {
 
 const char kDebugTableName[] = "debug.dat";
 
+const OptionSpec kOptions[] = {
+    {"output", "FILE", "write the table to FILE instead of debug.dat in the current\n"
+                       "directory\n"},
+    kLfOption, kMessagesOption};
+
 const ProgramAbout kAbout = {
-    "dbgdat", "[--messages=gnu] [--lf] [TEXTFILE]",
+    "dbgdat", "[OPTION]... [TEXTFILE]",
     "Writes debug.dat in the current directory: every line of TEXTFILE (standard input\n"
     "without it), at most 255 bytes, each followed by one zero byte. Lines end at CR or\n"
     "CR LF (with --lf at a LF alone too); Ctrl-Z ends the text.\n",
-    false, true};
+    "dbgdat", kOptions};
 
 // Copies every line of input to table as its bytes and a 0x00.
-void WriteDebugTable(TextReader* input, DosFile* table) {
+void WriteDebugTable(DosFile* file, DosFile* table) {
+  TextReader input_text;
+  TextReader* input = &input_text;
+  TextStart(input, file);
   char entry[Text::kMax + 1];
   while (!TextEnded(input)) {
     size_t length = ReadTextLineInto(input, entry);
@@ -37,12 +45,12 @@ int main(int argc, char** argv) {
   if (HandleOptions(kAbout, &code)) return code;
   ConsoleOpen();  // only the run-time error stop ever writes to it
   BreakEndsAtOnce();
-  TextReader input;
-  TextOpen(Arg(1), &input);  // before debug.dat is touched
+  DosFile input;
+  DosOpenRead(Arg(1), &input);  // before debug.dat is touched
   DosFile table;
-  DosCreate(kDebugTableName, &table);
+  DosCreate(OptionGiven("output") ? OptionValue("output") : kDebugTableName, &table);
   WriteDebugTable(&input, &table);
-  TextClose(&input);
+  DosClose(&input);
   DosClose(&table);
   return 0;
 }

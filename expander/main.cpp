@@ -6,8 +6,11 @@
 
 namespace {
 
+const OptionSpec kOptions[] = {kDepfileOption, kLfOption, kLineMarkersOption, kMessagesOption,
+                               kTraceOption};
+
 const ProgramAbout kAbout = {
-    "brismond", "[--depfile=FILE] [--messages=gnu] [--lf] SOURCE",
+    "brismond", "[OPTION]... SOURCE",
     "Expands SOURCE, a Quenor macro-assembly file, into plain assembly written beside it\n"
     "under the same name with the extension \"asm\": include lines (#FILE), data\n"
     "declarations (VALUE:byte, :word, :string) and calls Object.Method(ARGUMENTS), whose\n"
@@ -15,7 +18,7 @@ const ProgramAbout kAbout = {
     "temp.txt, the listing of repeated calls, in the current directory. Unresolved calls\n"
     "are listed and no output is written (exit code 1). Lines end at CR or CR LF (with\n"
     "--lf at a LF alone too); Ctrl-Z ends the text.\n",
-    true, true};
+    "Brismond 1.03", kOptions};
 
 }  // namespace
 
@@ -23,7 +26,10 @@ int main(int argc, char** argv) {
   CommandLineInit(argc, argv);
   int code = 0;
   if (HandleOptions(kAbout, &code)) return code;
-  code = RunExpander();
+  ExpanderState run;
+  Init(&run, SettingsFromCommandLine());
+  code = RunProgram(&run);
+  Done(&run);
   // Exit code 0 with a source named is a run that wrote its .asm.
   if (code == 0 && ArgCount() > 0 && !DepfileName().empty())
     WriteDepfile(DepfileName(), ChangeExtension(Arg(1), "asm"));

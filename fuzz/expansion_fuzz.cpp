@@ -9,7 +9,7 @@
 //
 // Every input runs in-process: an end of the program (the run-time error stop, "file not
 // found:", the break) comes back here through the end handler, which jumps out of the run;
-// then the platform layer's and the expander's state are reset from their records, and
+// then the run's record is dropped (a run per input), the platform layer's state reset, and
 // what the abandoned frames had allocated is freed (the allocations of the run are
 // tracked). One input in four gets a break at a check the input's hash picks, raised as
 // the real SIGINT that the program's handler notes; the others get one once their work
@@ -24,6 +24,7 @@
 // shows each run's exit code and console on standard error.
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sanitizer/allocator_interface.h>
 #include <sanitizer/common_interface_defs.h>
 #include <signal.h>
@@ -40,6 +41,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -47,12 +49,11 @@
 #include "common/command_line.h"
 #include "common/common_state.h"
 #include "common/console.h"
+#include "common/dos_file.h"
 #include "common/program_end.h"
 #include "expander/driver.h"
 #include "expander/expander_state.h"
 #include "expander/line_list.h"
-#include "expander/macro_library.h"
-#include "expander/repeated_calls.h"
 #include "fuzz/coverage_counters.h"
 #include "fuzz/work_directory.h"
 
@@ -261,6 +262,11 @@ unsigned generation = 1;
 size_t trackedUsed;    // slots of this generation, tombstones included
 bool tracking;
 bool trackingOverflowed;
+// The thread of the runs: libFuzzer's own threads (its memory watch) allocate at any
+// time, and what they hold is neither the run's nor to be touched from here.
+pthread_t trackingThread;
+
+bool OnRunThread() { return pthread_equal(pthread_self(), trackingThread) != 0; }
 
 size_t SlotOf(const volatile void* p) {
   uint64_t h = reinterpret_cast<uintptr_t>(p) * 0x9E3779B97F4A7C15u;
@@ -288,7 +294,7 @@ void Compact() {
 }
 
 void OnMalloc(const volatile void* p, size_t size) {
-  if (!tracking || !p) return;
+  if (!tracking || !p || !OnRunThread()) return;
   if (trackedUsed >= kMostTracked) {
     Compact();
     // Still crowded after compacting: compacting again soon would cost more than the run.
@@ -305,7 +311,7 @@ void OnMalloc(const volatile void* p, size_t size) {
 }
 
 void OnFree(const volatile void* p) {
-  if (!tracking || !p) return;
+  if (!tracking || !p || !OnRunThread()) return;
   for (size_t i = SlotOf(p); tracked[i].generation == generation;
        i = (i + 1) & (kTrackedSlots - 1)) {
     if (tracked[i].pointer == p) {
@@ -325,6 +331,7 @@ void* ZeroPages(size_t size) {
 }
 
 void StartTracking() {
+  trackingThread = pthread_self();
   ++generation;
   trackedUsed = 0;
   trackingOverflowed = false;
@@ -350,6 +357,7 @@ void FreeAbandoned() {
 
 std::jmp_buf endJump;
 int endCode;
+ExpanderState* current;  // the run in progress, made and dropped per input
 long checks;       // checks for a break in this run
 long breakAtCheck;  // 0: no break
 long breakRaisedAt;  // the check at which the break came; 0: none
@@ -366,7 +374,8 @@ void CountCheck() {
   ++checks;
   Check(checks <= kMaxChecks, "more checks for a break than a bounded run makes: a hang");
   if (breakRaisedAt) return;
-  uint32_t lines = state.sourceLines.lineCount + state.passOutput.lineCount;
+  // At a pass's start (where the checks are) the text holds every line of the run.
+  uint32_t lines = current ? Count(&current->text) : 0;
   work += lines;
   bool chosen = breakAtCheck ? checks == breakAtCheck : lines > kLineBudget || work > kWorkBudget;
   if (chosen) {
@@ -389,16 +398,11 @@ void RestoreSignals() {
     if (sig != SIGKILL && sig != SIGSTOP) sigaction(sig, &savedActions[sig], nullptr);
 }
 
-// Everything a finished run leaves in process-wide state is put back to its start. A run
-// that returned has given its lines back itself; it leaves its libraries read.
+// Everything a finished run leaves in process-wide state is put back to its start; the
+// run's own record is dropped by its caller.
 void ResetAfterRun(bool jumped) {
   ResetCommonState();
-  if (jumped) {
-    ReleaseExpanderState();
-    FreeAbandoned();
-  } else {
-    ForgetMacroLibraries();
-  }
+  if (jumped) FreeAbandoned();
   tracking = false;
 }
 
@@ -418,7 +422,7 @@ std::vector<Bytes> Strays(const std::vector<InputFile>& files) {
   return strays;
 }
 
-// The program as main runs it, the command line set already: RunExpander's exit code.
+// The program as main runs it, the command line set already: RunProgram's exit code.
 Outcome RunInProcess(const std::vector<InputFile>& files) {
   Check(ftruncate(inProcessConsole, 0) == 0, "cannot empty the console file");
   Check(lseek(inProcessConsole, 0, SEEK_SET) == 0, "cannot rewind the console file");
@@ -427,14 +431,22 @@ Outcome RunInProcess(const std::vector<InputFile>& files) {
   breakRaisedAt = 0;
   common.breakCheckHook = CountCheck;
   SetEndHandler(JumpBack);
+  // A run per input, dropped whole while its allocations are still tracked, so that only
+  // what abandoned frames held is left for FreeAbandoned.
   StartTracking();
+  auto run = std::make_unique<ExpanderState>();
+  Init(run.get(), SettingsFromCommandLine());
+  current = run.get();
   Outcome outcome;
   if (setjmp(endJump) == 0) {
-    outcome.code = RunExpander();
+    outcome.code = RunProgram(current);
   } else {
     outcome.code = endCode;
     outcome.ended = true;
   }
+  current = nullptr;
+  Done(run.get());
+  run.reset();
   ResetAfterRun(outcome.ended);
   RestoreSignals();
   outcome.console = ReadAll(inProcessConsole);
@@ -448,7 +460,8 @@ Outcome RunInProcess(const std::vector<InputFile>& files) {
 
 std::vector<Bytes> Lines(LineList* list) {
   std::vector<Bytes> lines;
-  for (uint32_t i = 0; i < Count(list); ++i) lines.push_back(Get(list, i).str());
+  for (const LineNode* node = list->head; node; node = node->next)
+    lines.emplace_back(LineBytes(node), node->length);
   return lines;
 }
 
@@ -488,22 +501,26 @@ struct TextRead {
 bool ReadText(const char* name, TextRead* text) {
   common.breakCheckHook = nullptr;
   SetEndHandler(JumpBack);
+  LineStorage storage;
   StartTracking();
+  Init(&storage);
   bool ended = false;
   if (setjmp(endJump) == 0) {
     LineList lines, calls;
-    Init(&lines);
-    Init(&calls);
-    LoadFromFile(&lines, name);
+    Init(&lines, &storage);
+    Init(&calls, &storage);
+    DosFile file;
+    DosOpenRead(name, &file);
+    AppendFileLines(&lines, &file, 0, 0);
+    DosClose(&file);
     CollectCalls(&lines, &calls);
-    tracking = false;
+    tracking = false;  // what the model keeps outlives the run
     text->lines = Lines(&lines);
     text->calls = Lines(&calls);
-    Done(&lines);
-    Done(&calls);
   } else {
     ended = true;
   }
+  Done(&storage);
   ResetAfterRun(ended);
   return !ended;
 }
@@ -536,7 +553,10 @@ Outcome RunForked(const std::vector<InputFile>& files) {
     work = 0;
     breakRaisedAt = 0;
     common.breakCheckHook = CountCheck;
-    OsExit(RunExpander());
+    ExpanderState run;
+    Init(&run, SettingsFromCommandLine());
+    current = &run;
+    OsExit(RunProgram(&run));
   }
   int status = 0;
   while (waitpid(child, &status, 0) < 0) Check(errno == EINTR, "waitpid failed");
@@ -650,10 +670,18 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   consoleDir = MakeTemporaryDirectory("quenor_expansion_console");
   EnterWorkDirectory();
   Check(mkdir(kExeDir, 0755) == 0, "cannot make the program directory");
-  CommandLineSet(kSourceName, workDir + "/" + kExeDir + "/brismond");
-  // "#" alone includes standard input; console lines go to a file per run.
-  int null_in = open("/dev/null", O_RDONLY);
-  if (null_in >= 0) dup2(null_in, 0);
+  CommandLineSet({kSourceName}, workDir + "/" + kExeDir + "/brismond");
+  // "#" alone includes standard input: an empty pipe, so the in-process and the forked run
+  // read the same nothing (a file there would be read on by the fork where the other
+  // stopped, and /dev/null may be a file on a broken machine). Console lines go to a file
+  // per run.
+  int empty_in[2];
+  Check(pipe(empty_in) == 0, "cannot make the empty standard input");
+  close(empty_in[1]);
+  if (empty_in[0] != 0) {
+    dup2(empty_in[0], 0);
+    close(empty_in[0]);
+  }
   Bytes console_name = consoleDir + "/in-process";
   inProcessConsole = open(console_name.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
   Check(inProcessConsole >= 0, "cannot make the console file");
@@ -661,7 +689,6 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   close(inProcessConsole);
   inProcessConsole = 1;
   signal(SIGPIPE, SIG_IGN);
-  SaveSignals();
   tracked = static_cast<TrackedSlot*>(ZeroPages(kTrackedSlots * sizeof(TrackedSlot)));
   trackedOrder = static_cast<uint32_t*>(ZeroPages(kMostTracked * sizeof(uint32_t)));
   compacted = static_cast<TrackedSlot*>(ZeroPages(kMostTracked * sizeof(TrackedSlot)));
@@ -675,6 +702,11 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // libFuzzer sets its handlers after the initialisation: saved at the first input, so that
+  // a failed check still reaches its handler, which writes the input out.
+  static bool signals_saved = false;
+  if (!signals_saved) SaveSignals();
+  signals_saved = true;
   std::vector<InputFile> files = SplitInput(Bytes(reinterpret_cast<const char*>(data), size));
   uint64_t hash = Hash(data, size);
   breakAtCheck = hash % kBreakEvery == 0 ? 1 + static_cast<long>((hash >> 8) % kBreakChecks) : 0;

@@ -77,13 +77,15 @@ std::vector<Bytes> ModelLines(const Bytes& bytes) {
 }
 
 std::vector<Bytes> ReadLines(const char* name) {
+  DosFile dos_file;
+  DosOpenRead(name, &dos_file);
   TextReader file;
-  TextOpen(name, &file);
+  TextStart(&file, &dos_file);
   std::vector<Bytes> lines;
   while (!TextEnded(&file)) lines.push_back(ReadTextLine(&file).str());
   Check(ReadTextLine(&file).empty(), "a line read after the end of the text is not empty");
   Check(TextEnded(&file), "the text did not stay ended");
-  TextClose(&file);
+  DosClose(&dos_file);
   return lines;
 }
 

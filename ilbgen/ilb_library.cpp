@@ -10,6 +10,7 @@
 #include "common/console.h"
 #include "common/dos_file.h"
 #include "common/dos_search.h"
+#include "common/options.h"
 #include "common/program_end.h"
 #include "common/report.h"
 
@@ -49,7 +50,8 @@ int RunIlbgen() {
     usage.id = MessageId::kIlbUsage;
     usage.words = {std::to_string(ArgCount())};
     Report(usage);
-    return 0;
+    // Asked for nothing, it has done what was asked; else a build must not go on.
+    return ArgCount() == 0 ? 0 : kUsageExitCode;
   }
   GatherSprites(Arg(1));
   BuildIndex();

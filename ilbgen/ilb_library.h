@@ -28,7 +28,8 @@ extern IlbState ilb;
 extern const char kIlbBanner[];
 
 // The run: banner, then either the usage line (argument count not 2) or the library of
-// every file matching argument 1 written as argument 2. Returns the exit code (0).
+// every file matching argument 1 written as argument 2. Returns the exit code: 0, or
+// kUsageExitCode when one, three or more arguments were given.
 // REQUIRES: ConsoleOpen and CommandLineInit done.
 int RunIlbgen();
 

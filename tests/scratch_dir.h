@@ -1,7 +1,7 @@
 // A fresh temporary directory for one test, made when the test starts and removed with
 // everything in it when the test ends. Test code only.
-#ifndef COMMON_SCRATCH_DIR_FOR_TESTS_H_
-#define COMMON_SCRATCH_DIR_FOR_TESTS_H_
+#ifndef TESTS_SCRATCH_DIR_H_
+#define TESTS_SCRATCH_DIR_H_
 
 #include <gtest/gtest.h>
 
@@ -32,4 +32,4 @@ struct ScratchDir {
   std::string path;
 };
 
-#endif  // COMMON_SCRATCH_DIR_FOR_TESTS_H_
+#endif  // TESTS_SCRATCH_DIR_H_
