@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
   BreakEndsAtOnce();
   code = RunIlbgen();
   ConsoleFlush();
-  if (code == kUsageExitCode) {
+  if (code == kUsageExitCode && !MessagesForTools()) {  // for tools the one line was said
     return UsageError(kAbout, "needs two arguments, MASK and LIBRARY, not " +
                                   std::to_string(ArgCount()));
   }

@@ -31,6 +31,7 @@ command -v dosbox >/dev/null || need+=(dosbox)  # DOSBox runs it (and make, belo
 command -v clang++-14 >/dev/null || need+=(clang-14)
 [ -f "$(clang++-14 -print-file-name="libclang_rt.fuzzer-$(uname -m).a" 2>/dev/null)" ] ||
   need+=(libclang-rt-14-dev)
+command -v vim >/dev/null || need+=(vim)          # reads a --messages=gnu log as quickfix
 command -v make >/dev/null || need+=(make)        # the depfile tests drive make ...
 command -v ninja >/dev/null || need+=(ninja-build)  # ... and ninja
 command -v man >/dev/null || need+=(man-db)       # the man pages are checked with man
