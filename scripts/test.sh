@@ -132,7 +132,7 @@ windows_stage() {
   local case_name
   for case_name in example example-depfiles calls nested plain missing-source \
       missing-directory unresolved-calls sprite-16384 sprite-256 standard-input \
-      library-beside-program console-window arguments; do
+      library-beside-program console-window arguments messages-gnu line-markers; do
     check "windows $case_name" bash tests/windows_compare.sh build/bin build-windows/bin \
       "$case_name" "$workloads"
   done
