@@ -212,12 +212,13 @@ run_all() {
     if [ "$system" = linux ]; then
       (cd "$dir" && LC_ALL=C "$linux_bin/$program" "${words[@]:1}" < "$stdin_file" >> "$log" \
         2> "$work/linux.stderr")
+      status=$?
       printf '\n== stderr\n' >> "$log"
       cat "$work/linux.stderr" >> "$log"
     else
       windows_run "$dir" "$program" "$log" "${words[@]:1}"
+      status=$?
     fi
-    status=$?
     printf '\n== exit %d\n' "$status" >> "$log"
   done
   # The location of a run-time error stop names a call site of one build only.
