@@ -10,6 +10,7 @@
 #include "common/dos_file.h"
 #include "common/options.h"
 #include "common/program_end.h"
+#include "common/report.h"
 #include "expander/body_expansion.h"
 #include "expander/declarations.h"
 #include "expander/line_markers.h"
@@ -173,7 +174,23 @@ void ExpandUntilStable(ExpanderState* run, LineList* first_calls, RecognisedCall
   Done(&previous_calls);
 }
 
+namespace {
+// The run itself: load, listing, passes, then the product or the report of what is left.
+int ExpandAndSave(ExpanderState* run);
+}  // namespace
+
 int RunExpansion(ExpanderState* run) {
+  // A run that shows nothing keeps what the platform layer says too (a reader's warnings,
+  // a run-time error) among its messages, as data.
+  if (!run->settings.console) KeepMessages(&run->messages);
+  int code = ExpandAndSave(run);
+  if (!run->settings.console) KeepMessages(nullptr);
+  return code;
+}
+
+namespace {
+
+int ExpandAndSave(ExpanderState* run) {
   DosFile file;
   uint16_t id = LineOrigin::kNoFile;
   OpenSource(&run->files, run->settings.source, FileRole::kSource, &file, &id);
@@ -202,6 +219,8 @@ int RunExpansion(ExpanderState* run) {
   }
   return 0;
 }
+
+}  // namespace
 
 int RunExpansionHosted(ExpanderState* run) {
   std::jmp_buf end;
