@@ -77,11 +77,11 @@ inline size_t NextLineByte(TextReader* r) {
   return r->scanAt + static_cast<size_t>(std::countr_zero(r->scanMask));
 }
 
-// The bytes before at are read.
-inline void PassTo(TextReader* r, size_t at) {
-  r->file->begin = at;
-  size_t into = at - r->scanAt;
-  r->scanMask = into >= kBlock ? 0 : r->scanMask & (~uint64_t{0} << into);
+// The byte at, the first that matters at or after begin, is read (with those before it):
+// its bit is the lowest left in the mask, or it lies past the block, which is then used up.
+inline void PassFound(TextReader* r, size_t at) {
+  r->file->begin = at + 1;
+  r->scanMask &= r->scanMask - 1;
 }
 
 void Warn(TextReader* r, MessageId id) {
@@ -130,15 +130,15 @@ size_t ReadTextLineInto(TextReader* r, char* bytes, bool* cut_out) {
     }
     unsigned char c = buffer[at];
     if (c == kCr) {  // one LF after it belongs to the line end
-      PassTo(r, at + 1);
-      if (Fill(r) && r->file->buffer[r->file->begin] == kLf) PassTo(r, r->file->begin + 1);
+      PassFound(r, at);
+      if (Fill(r) && r->file->buffer[r->file->begin] == kLf) PassFound(r, r->file->begin);
       break;
     }
     if (c == kCtrlZ) {  // it ends the text, unconsumed
-      PassTo(r, at);
+      r->file->begin = at;
       break;
     }
-    PassTo(r, at + 1);  // a LF alone
+    PassFound(r, at);  // a LF alone
     if (r->lfEndsLine) break;
     if (!r->lfWarned) {
       r->lfWarned = true;

@@ -9,12 +9,9 @@
 
 #include "expander/expander_state.h"
 
-// The marker that makes the line after it line of file: nasm reads "%line N+1 FILE" as
-// "the next line is line N+1 of FILE, each further line one more".
-std::string LineMarker(std::string_view file, uint32_t line);
-
 // Writes run->text to name (replaced whole, as every product) with its markers; an empty
-// text makes an empty file.
+// text makes an empty file. nasm reads "%line N+1 FILE" as "the next line is line N+1 of
+// FILE, each further line one more", so the marker of line L of FILE is "%line L-1+1 FILE".
 void SaveWithLineMarkers(const ExpanderState* run, std::string_view name);
 
 #endif  // EXPANDER_LINE_MARKERS_H_
