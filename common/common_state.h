@@ -96,6 +96,9 @@ struct CommonState {
   void (*volatile osOnBreak)();
   void (*volatile osOnEnd)();
   unsigned long osMainThread;  // Windows: the thread whose blocked read a break cuts short
+  // POSIX: whether the locale's codeset is UTF-8 (0 no, 1 yes, -1 not asked yet); asked once
+  // per process, as the system keeps what a locale lookup takes for the process's life.
+  int osLocaleUtf8 = -1;
 };
 
 extern CommonState common;

@@ -124,7 +124,11 @@ bool NameSaysUtf8(const char* name) {
 bool LocaleIsUtf8() {
   if (std::setlocale(LC_CTYPE, "")) {
     const char* codeset = nl_langinfo(CODESET);
-    return codeset && IsUtf8Codeset(codeset);
+    bool utf8 = codeset && IsUtf8Codeset(codeset);
+    // Back to the C locale the programs work in (bytes are bytes), which also gives back
+    // what the named locale took.
+    std::setlocale(LC_CTYPE, "C");
+    return utf8;
   }
   for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
     const char* name = std::getenv(variable);
@@ -377,7 +381,8 @@ bool OsIsConsole(OsHandle handle) { return isatty(static_cast<int>(handle)) == 1
 // The locale decides, not what the handle is: a build log under a UTF-8 locale is read as
 // UTF-8 as much as a terminal is.
 OsConsoleText OsConsoleTextOf(OsHandle) {
-  return LocaleIsUtf8() ? OsConsoleText::kUtf8 : OsConsoleText::kBytes;
+  if (common.osLocaleUtf8 < 0) common.osLocaleUtf8 = LocaleIsUtf8() ? 1 : 0;
+  return common.osLocaleUtf8 ? OsConsoleText::kUtf8 : OsConsoleText::kBytes;
 }
 
 OsError OsWriteConsoleUnits(OsHandle, const char16_t*, size_t) { return ENOTTY; }
