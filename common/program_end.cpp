@@ -39,6 +39,29 @@ void EndAtOnce() {
 
 void NoteBreak() { common.breakPending = 1; }
 
+std::string SiteText(ErrorSite site) {
+  char place[16];
+  std::snprintf(place, sizeof place, "%04X:%04X", static_cast<unsigned>(site.segment),
+                static_cast<unsigned>(site.offset));
+  return place;
+}
+
+// The stop's message: kept by a caller that takes messages as data, else its single line on
+// standard error for tools, else its DOS line on standard output.
+void ShowStop(const Message& message) {
+  if (common.keptMessages) {
+    common.keptMessages->push_back(message);
+  } else if (common.messagesGnu) {
+    std::string text = GnuText(message, common.programName ? common.programName : "");
+    OsWriteAll(OsStandardError(), text.data(), text.size());
+  } else {
+    for (std::string line : DosLines(message)) {
+      line += "\r\n";
+      OsWriteAll(OsStandardOutput(), line.data(), line.size());
+    }
+  }
+}
+
 // A termination request: the end work, then the system ends the process its own way.
 void EndByRequest() { RunEndWork(true); }
 
@@ -55,29 +78,27 @@ void EndProgram(int code) {
 }
 
 void RunErrorStop(int code, ErrorSite site, std::string_view verb, std::string_view file) {
-  char place[16];
-  std::snprintf(place, sizeof place, "%04X:%04X", static_cast<unsigned>(site.segment),
-                static_cast<unsigned>(site.offset));
-  Message m;
-  m.id = MessageId::kRunTimeError;
-  m.words = {std::string(verb), std::string(file), std::to_string(code), place};
-  RunErrorStopAt(code, m);
-}
-
-void RunErrorStopAt(int code, const Message& message) {
   RunEndWork(false);
-  if (common.keptMessages) {
-    common.keptMessages->push_back(message);
-  } else if (common.messagesGnu) {
-    std::string text = GnuText(message, common.programName ? common.programName : "");
-    OsWriteAll(OsStandardError(), text.data(), text.size());
-  } else {
-    for (std::string line : DosLines(message)) {
-      line += "\r\n";
-      OsWriteAll(OsStandardOutput(), line.data(), line.size());
-    }
+  {  // the message is gone before the end, which an end handler may jump out of
+    Message m;
+    m.id = MessageId::kRunTimeError;
+    m.words = {std::string(verb), std::string(file), std::to_string(code), SiteText(site)};
+    ShowStop(m);
   }
   Finish(code);
+}
+
+void LineLimitStopAt(ErrorSite site, std::string_view file, uint32_t line) {
+  RunEndWork(false);
+  {
+    Message m;
+    m.id = MessageId::kLineLimit;
+    m.file = file.empty() ? std::string("<stdin>") : std::string(file);
+    m.line = line;
+    m.words = {SiteText(site)};
+    ShowStop(m);
+  }
+  Finish(kOutOfMemory);
 }
 
 void BreakEndsAtOnce() { OsHandleBreak(EndAtOnce, EndByRequest); }

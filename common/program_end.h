@@ -42,9 +42,9 @@ void AtProgramEnd(EndWork work);
 // (empty when none applies), and the DOS error number.
 [[noreturn]] void RunErrorStop(int code, ErrorSite site, std::string_view verb = {},
                                std::string_view file = {});
-// As RunErrorStop for a stop at a place of a text (the expander's line limit): message
-// says where, its DOS line and its single line are shown as the mode says.
-[[noreturn]] void RunErrorStopAt(int code, const Message& message);
+// As RunErrorStop for the expander's line limit (error 203) reached by line of file (as
+// opened): the single line for tools names that line.
+[[noreturn]] void LineLimitStopAt(ErrorSite site, std::string_view file, uint32_t line);
 
 // Runs the end work and exits with code; for the ends a program handles itself
 // ("file not found:", limits).

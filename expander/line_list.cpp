@@ -2,8 +2,6 @@
 // bytes behind it, with its tail kept for appending.
 #include "expander/line_list.h"
 
-#include <cstdio>
-
 #include <cstring>
 
 #include "common/dos_file.h"
@@ -54,17 +52,6 @@ void MakeEmpty(LineList* list) {
 
 void LineLimitStop() { RunErrorStop(kOutOfMemory, kLineLimitSite); }
 
-void LineLimitStopAt(std::string_view file, uint32_t line) {
-  char site[16];
-  std::snprintf(site, sizeof site, "%04X:%04X", static_cast<unsigned>(kLineLimitSite.segment),
-                static_cast<unsigned>(kLineLimitSite.offset));
-  Message m;
-  m.id = MessageId::kLineLimit;
-  m.file = file.empty() ? std::string("<stdin>") : std::string(file);
-  m.line = line;
-  m.words = {site};
-  RunErrorStopAt(kOutOfMemory, m);
-}
 
 void Init(LineList* list, LineStorage* storage) {
   MakeEmpty(list);
@@ -131,7 +118,7 @@ void AppendFileLines(LineList* list, DosFile* in, uint16_t file, uint32_t handle
     char* room = PieceRoom(list->storage, kMostNodeGranules);
     bool cut = false;
     size_t length = ReadTextLineInto(&text, room + sizeof(LineNode), &cut);
-    if (handled + list->lineCount >= LineList::kMaxLines) LineLimitStopAt(in->path, number + 1);
+    if (handled + list->lineCount >= LineList::kMaxLines) LineLimitStopAt(kLineLimitSite, in->path, number + 1);
     LineNode* node =
         static_cast<LineNode*>(TakeRoom(list->storage, NodeGranules(length), kMostNodeGranules));
     node->origin = LineOrigin{++number, 0, file};

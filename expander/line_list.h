@@ -50,9 +50,6 @@ struct LineList {
 
 // The out-of-memory stop of a list that would hold line 65536 (run-time error 203).
 [[noreturn]] void LineLimitStop();
-// As LineLimitStop for line number line of file (as opened), which reached it: a message
-// for tools names that line.
-[[noreturn]] void LineLimitStopAt(std::string_view file, uint32_t line);
 
 // Makes the list empty, its nodes to come from storage.
 void Init(LineList* list, LineStorage* storage);
