@@ -2,6 +2,7 @@
 // each built from a message's words here alone.
 #include "common/message.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -30,6 +31,25 @@ const std::string& Word(const Message& m, size_t i) {
 }
 
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+
+// "cannot VERB 'FILE': MEANING (DOS error N)" (the verb part only when there is one) into
+// out, taking no memory; returns the length.
+size_t StopWords(char* out, size_t room, std::string_view verb, std::string_view file, int code) {
+  int n;
+  if (verb.empty()) {
+    n = std::snprintf(out, room, "%s (DOS error %d)", DosErrorMeaning(code), code);
+  } else if (file.empty()) {
+    n = std::snprintf(out, room, "cannot %.*s: %s (DOS error %d)", static_cast<int>(verb.size()),
+                      verb.data(), DosErrorMeaning(code), code);
+  } else {
+    n = std::snprintf(out, room, "cannot %.*s '%.*s': %s (DOS error %d)",
+                      static_cast<int>(verb.size()), verb.data(), static_cast<int>(file.size()),
+                      file.data(), DosErrorMeaning(code), code);
+  }
+  return n < 0 ? 0 : std::min(static_cast<size_t>(n), room - 1);
+}
+
+const char kLineLimitWords[] = "the text reaches 65535 lines here: out of memory (DOS error 203)";
 
 // "REASON (DOS error N)" for the number in word i.
 std::string DosReason(const Message& m, size_t i) {
@@ -72,13 +92,9 @@ std::string EnglishText(const Message& m) {
       return "line feed without a carriage return: lines end at CR, so it stays inside the "
              "line (save the file with CR LF line ends, or give --lf)";
     case MessageId::kRunTimeError: {
-      std::string text;
-      if (!Word(m, 0).empty()) {
-        text = "cannot " + Word(m, 0);
-        if (!Word(m, 1).empty()) text += " " + Quoted(Word(m, 1));
-        text += ": ";
-      }
-      return text + DosReason(m, 2);
+      char text[8192];
+      size_t n = StopWords(text, sizeof text, Word(m, 0), Word(m, 1), std::atoi(Word(m, 2).c_str()));
+      return std::string(text, n);
     }
     case MessageId::kIncludeMissing:
       return "cannot open the include file " + Quoted(Word(m, 0)) + ": " + DosReason(m, 1);
@@ -93,7 +109,7 @@ std::string EnglishText(const Message& m) {
       return "1000 replacements in one line: a value refers to itself (line so far: " +
              Quoted(Word(m, 0)) + ")";
     case MessageId::kLineLimit:
-      return "the text reaches 65535 lines here: out of memory (DOS error 203)";
+      return kLineLimitWords;
     case MessageId::kCallSite:
       return "in the expansion of the call on this line";
     case MessageId::kCallTrace:
@@ -152,11 +168,11 @@ std::vector<std::string> DosLines(const Message& m) {
   switch (m.id) {
     case MessageId::kRunTimeError:
     case MessageId::kLineLimit: {
+      bool limit = m.id == MessageId::kLineLimit;
       char line[64];
-      std::snprintf(line, sizeof line, "Runtime error %03d at %s.",
-                    m.id == MessageId::kLineLimit ? 203 : std::atoi(Word(m, 2).c_str()),
-                    Word(m, m.id == MessageId::kLineLimit ? 0 : 3).c_str());
-      return {line};
+      size_t n = StopText(line, sizeof line, false, "", "", "", 0,
+                          limit ? 203 : std::atoi(Word(m, 2).c_str()), Word(m, limit ? 0 : 3).c_str());
+      return {std::string(line, n - 2)};  // without its CR LF
     }
     case MessageId::kIncludeMissing:
       return {"file not found:" + Word(m, 0)};
@@ -204,4 +220,23 @@ const char* DosErrorMeaning(int code) {
     case 203: return "out of memory";
     default: return code >= 150 && code <= 162 ? "general failure" : "error";
   }
+}
+
+size_t StopText(char* out, size_t room, bool for_tools, std::string_view program,
+                std::string_view verb, std::string_view file, uint32_t line, int code,
+                const char* site) {
+  int n;
+  if (!for_tools) {
+    n = std::snprintf(out, room, "Runtime error %03d at %s.\r\n", code, site);
+  } else if (line > 0) {
+    n = std::snprintf(out, room, "%.*s:%u: error: %s\n", static_cast<int>(file.size()),
+                      file.data(), static_cast<unsigned>(line), kLineLimitWords);
+  } else {
+    n = std::snprintf(out, room, "%.*s: error: ", static_cast<int>(program.size()), program.data());
+    size_t used = n < 0 ? 0 : std::min(static_cast<size_t>(n), room - 1);
+    used += StopWords(out + used, room - used, verb, file, code);
+    if (used + 1 < room) out[used++] = '\n';
+    return used;
+  }
+  return n < 0 ? 0 : std::min(static_cast<size_t>(n), room - 1);
 }

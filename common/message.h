@@ -68,6 +68,14 @@ extern const char kDataLimitMessage[];    // the 16 KB limit of ilbgen
 extern const char kSpriteLimitMessage[];  // the 255-sprite limit of ilbgen
 extern const char kIlbUsage[];            // "Parameters: ..."
 
+// The run-time error stop as text into out (room bytes), taking no memory, with its line
+// end: for tools "PROGRAM: error: cannot VERB 'FILE': MEANING (DOS error NNN)" (the line
+// limit, line > 0: "FILE:LINE: error: the text reaches 65535 lines here: ..."), else the
+// DOS line "Runtime error NNN at SITE." and CR LF. Returns the length.
+size_t StopText(char* out, size_t room, bool for_tools, std::string_view program,
+                std::string_view verb, std::string_view file, uint32_t line, int code,
+                const char* site);
+
 // What a DOS error number means, in English ("file not found").
 const char* DosErrorMeaning(int code);
 

@@ -248,7 +248,6 @@ RunSettings SettingsFromCommandLine() {
 
 int RunProgram(ExpanderState* run) {
   ConsoleOpen();
-  BreakNoticedLater();
   ConsoleLine(kBanner);
   if (ArgCount() == 0) return 0;
   return RunExpansion(run);

@@ -120,6 +120,7 @@ command -v strace >/dev/null || need+=(strace)    # injects failing system calls
 command -v man >/dev/null || need+=(man-db)       # the man pages are checked with man
 command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)  # the .deb's dependencies
 command -v lintian >/dev/null || need+=(lintian)  # the .deb as Debian checks a package
+command -v strace >/dev/null || need+=(strace)    # signals and failures at chosen calls
 if [ "$quick" = 0 ]; then  # the Windows stage: the cross compiler, GoogleTest's sources, wine
   command -v x86_64-w64-mingw32-g++-posix >/dev/null || need+=(g++-mingw-w64-x86-64-posix mingw-w64)
   [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)

@@ -170,6 +170,11 @@ RunResult RunReachable(const std::string& dir, const std::string& program_path,
       if (equals == std::string::npos) unsetenv(variable.c_str());
       else setenv(variable.substr(0, equals).c_str(), variable.substr(equals + 1).c_str(), 1);
     }
+    if (setup.address_space_limit >= 0) {
+      rlimit limit = {static_cast<rlim_t>(setup.address_space_limit),
+                      static_cast<rlim_t>(setup.address_space_limit)};
+      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(125);
+    }
     if (setup.uid >= 0 && (setgid(static_cast<gid_t>(setup.uid)) != 0 ||
                            setuid(static_cast<uid_t>(setup.uid)) != 0))
       _exit(125);

@@ -31,6 +31,7 @@ struct ChildSetup {
   std::string locale = "C";
   // Further variables, "NAME=VALUE" set or "NAME" unset, after LC_ALL ("LC_ALL" unsets it).
   std::vector<std::string> environment;
+  long address_space_limit = -1;  // RLIMIT_AS in bytes when not -1
 };
 
 // Runs program_path with args in directory dir, in a new session (no controlling
