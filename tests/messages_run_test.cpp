@@ -163,3 +163,26 @@ TEST_F(MessagesRunTest, AWrongMessagesValueIsAUsageError) {
 }
 
 }  // namespace
+
+namespace {
+
+// --trace: a note per call expanded, at the call's line, in either mode; a call made by an
+// expansion names its call site as a further note.
+TEST_F(MessagesRunTest, TraceNotesEachCallExpanded) {
+  Write("Video.mac", "Print(0,7)\r\n        mov si, @1\r\n.\r\nTwice(x)\r\n        Video.Print(@1)\r\n.\r\n");
+  Write("main.src", "        nop\r\n        Video.Twice(msg)\r\n");
+  const std::string trace =
+      "main.src:2: note: pass 1: 'Video.Twice(msg)' expands Video.mac:4 with '1=msg'\n"
+      "Video.mac:5: note: pass 2: 'Video.Print(msg)' expands Video.mac:1 with '1=msg', '2=7'\n"
+      "main.src:2: note: in the expansion of the call on this line\n";
+  RunResult dos = Run("brismond", {"--trace", "main.src"});
+  EXPECT_EQ(dos.exit_code, 0);
+  EXPECT_EQ(dos.out, "Brismond 1.03/DOS\r\n");
+  EXPECT_EQ(dos.err, trace);
+  RunResult gnu = Run("brismond", {"--trace", "--messages=gnu", "main.src"});
+  EXPECT_EQ(gnu.out, "");
+  EXPECT_EQ(gnu.err, trace);
+  EXPECT_EQ(Read("main.asm"), "        nop\r\n        mov si, msg\r\n");
+}
+
+}  // namespace
