@@ -90,7 +90,7 @@ else
   # it ends the run with 255, never by the signal itself.
   for early in "dbgdat|big.txt|rt_sigprocmask|1" "ilbgen|spr/*.spr lib.ilb|rt_sigaction|1" \
       "brismond|big.src|rt_sigaction|30" "dbgdat|big.txt|/^readlink|2" \
-      "brismond|big.src|ioctl|1" "ilbgen|spr/*.spr lib.ilb|ioctl|1"; do
+      "brismond|big.src|/^readlink|2" "ilbgen|spr/*.spr lib.ilb|/^readlink|2"; do
     IFS='|' read -r program args trace when <<<"$early"
     reset_products
     code=$(run_injected "$trace" "$when" SIGINT "$program" "$args")
