@@ -1,5 +1,5 @@
 // Text lines by the DOS rules, cut from the read buffer: one search over the buffer finds
-// every CR, LF and Ctrl-Z, and each line is copied straight out of it.
+// every CR, LF and Ctrl-Z, and the lines are handed out as views of it, a buffer at a time.
 #include "common/text_file.h"
 
 #include <bit>
@@ -50,9 +50,34 @@ uint64_t MaskAt(const unsigned char* p, size_t n) {
   return BlockMask(tail);
 }
 
+// The search of one buffer: the block at `at` and its bytes that matter, not yet passed.
+struct Scan {
+  const unsigned char* buffer;
+  size_t end;  // bytes in the buffer
+  size_t at;
+  uint64_t mask;
+};
+
+Scan ScanOf(const TextReader* r) {
+  return Scan{r->file->buffer, r->file->end, r->scanAt, r->scanMask};
+}
+
+void Keep(TextReader* r, const Scan& s, size_t begin) {
+  r->file->begin = begin;
+  r->scanAt = s.at;
+  r->scanMask = s.mask;
+}
+
+// The search starts over at begin.
+void ScanFrom(Scan* s, size_t begin) {
+  s->at = begin;
+  s->mask = MaskAt(s->buffer + begin, s->end - begin);
+}
+
 void StartScan(TextReader* r) {
-  r->scanAt = r->file->begin;
-  r->scanMask = MaskAt(r->file->buffer + r->scanAt, r->file->end - r->scanAt);
+  Scan s = ScanOf(r);
+  ScanFrom(&s, r->file->begin);
+  Keep(r, s, r->file->begin);
 }
 
 // Refills the used-up buffer and starts its search; false at the end of the file.
@@ -65,23 +90,58 @@ bool Refill(TextReader* r) {
 // Makes sure a byte is there to read; false at the end of the file.
 inline bool Fill(TextReader* r) { return r->file->begin < r->file->end || Refill(r); }
 
-// The next byte at or after begin that matters to lines, or end when the buffer holds none.
-inline size_t NextLineByte(TextReader* r) {
-  while (r->scanMask == 0) {
-    r->scanAt += kBlock;
-    if (r->scanAt >= r->file->end) return r->file->end;
-    r->scanMask = MaskAt(r->file->buffer + r->scanAt, r->file->end - r->scanAt);
+// Passes the next byte that matters at or after begin and returns where it is, or the
+// buffer's end when none is left in it.
+inline size_t PassNext(Scan* s, size_t begin) {
+  while (s->mask == 0) {
+    s->at += kBlock;
+    if (s->at >= s->end) return s->end;
+    s->mask = MaskAt(s->buffer + s->at, s->end - s->at);
     // A LF after a CR at the end of the block before has been read with it.
-    if (r->file->begin > r->scanAt) r->scanMask &= ~uint64_t{0} << (r->file->begin - r->scanAt);
+    if (begin > s->at) s->mask &= ~uint64_t{0} << (begin - s->at);
   }
-  return r->scanAt + static_cast<size_t>(std::countr_zero(r->scanMask));
+  size_t at = s->at + static_cast<size_t>(std::countr_zero(s->mask));
+  s->mask &= s->mask - 1;
+  return at;
 }
 
-// The byte at, the first that matters at or after begin, is read (with those before it):
-// its bit is the lowest left in the mask, or it lies past the block, which is then used up.
-inline void PassFound(TextReader* r, size_t at) {
-  r->file->begin = at + 1;
-  r->scanMask &= r->scanMask - 1;
+// Where the line from begin ends: the CR, Ctrl-Z or (with --lf) LF that ends it, or the
+// buffer's end when it runs on. *lone tells whether a LF alone was passed in the line.
+inline size_t FindLineEnd(Scan* s, size_t begin, bool lf_ends_line, bool* lone) {
+  for (;;) {
+    size_t at = PassNext(s, begin);
+    if (at == s->end || s->buffer[at] != kLf || lf_ends_line) return at;
+    *lone = true;  // an ordinary byte of the line
+  }
+}
+
+// Takes the line end at `at` (found by FindLineEnd, not the buffer's end) and returns where
+// the next line begins: one LF after a CR belongs to the line end; a Ctrl-Z is not taken.
+inline size_t TakeLineEnd(Scan* s, size_t at, bool* cr_last) {
+  unsigned char c = s->buffer[at];
+  if (c == kCtrlZ) {
+    s->mask |= uint64_t{1} << (at - s->at);  // still to meet
+    return at;
+  }
+  size_t next = at + 1;
+  if (c != kCr) return next;
+  if (next == s->end) {
+    *cr_last = true;
+  } else if (s->buffer[next] == kLf) {
+    if (next < s->at + kBlock) s->mask &= s->mask - 1;  // its bit is the lowest left
+    ++next;
+  }
+  return next;
+}
+
+// A LF first in the buffer after a CR that ended the one before belongs to that line end.
+void TakeLfAfterCr(TextReader* r) {
+  if (!r->crLast) return;
+  r->crLast = false;
+  if (!Fill(r) || r->file->buffer[r->file->begin] != kLf) return;
+  Scan s = ScanOf(r);
+  PassNext(&s, r->file->begin);
+  Keep(r, s, r->file->begin + 1);
 }
 
 void Warn(TextReader* r, MessageId id) {
@@ -91,6 +151,45 @@ void Warn(TextReader* r, MessageId id) {
   m.file = r->file->path.empty() ? std::string("<stdin>") : r->file->path;
   m.line = r->line;
   Report(m);
+}
+
+// Counts a line handed out and warns of what the rules hid in it.
+void HandOut(TextReader* r, bool lone, bool cut) {
+  ++r->line;
+  if (lone && !r->lfWarned) {
+    r->lfWarned = true;
+    Warn(r, MessageId::kLoneLineFeed);
+  }
+  if (cut) Warn(r, MessageId::kLineCut);
+}
+
+// Reads the line that starts at the buffer's begin and runs past its end into the reader's
+// room, refilling as it goes; the last line of a file needs no line end.
+TextLine ReadAcrossRefills(TextReader* r) {
+  size_t length = 0;
+  bool cut = false, lone = false;
+  for (;;) {
+    Scan s = ScanOf(r);
+    size_t begin = r->file->begin;
+    size_t at = FindLineEnd(&s, begin, r->lfEndsLine, &lone);
+    size_t n = at - begin;
+    if (n > Text::kMax - length) {  // the rest of a long line is skipped
+      n = Text::kMax - length;
+      cut = true;
+    }
+    std::memcpy(r->room + length, s.buffer + begin, n);
+    length += n;
+    if (at == s.end) {
+      Keep(r, s, at);
+      if (!Refill(r)) break;
+      continue;
+    }
+    size_t next = TakeLineEnd(&s, at, &r->crLast);
+    Keep(r, s, next);
+    break;
+  }
+  HandOut(r, lone, cut);
+  return TextLine{r->room, length, cut};
 }
 
 }  // namespace
@@ -103,56 +202,48 @@ void TextStart(TextReader* reader, DosFile* file) {
 }
 
 bool TextEnded(TextReader* reader) {
+  TakeLfAfterCr(reader);
   return !Fill(reader) || reader->file->buffer[reader->file->begin] == kCtrlZ;
 }
 
-size_t ReadTextLineInto(TextReader* r, char* bytes, bool* cut_out) {
-  if (cut_out) *cut_out = false;
+size_t ReadTextLines(TextReader* r, TextLine* lines, size_t room) {
   if (TextEnded(r)) return 0;
-  ++r->line;
-  size_t length = 0;
-  bool cut = false;
-  for (;;) {
-    const unsigned char* buffer = r->file->buffer;
-    size_t begin = r->file->begin;
-    size_t at = NextLineByte(r);
-    size_t n = at - begin;
-    if (n > Text::kMax - length) {  // the rest of a long line is skipped
-      n = Text::kMax - length;
-      cut = true;
-    }
-    std::memcpy(bytes + length, buffer + begin, n);
-    length += n;
-    if (at == r->file->end) {  // the line goes on in the next buffer, if any
-      r->file->begin = at;
-      if (!Refill(r)) break;
-      continue;
-    }
-    unsigned char c = buffer[at];
-    if (c == kCr) {  // one LF after it belongs to the line end
-      PassFound(r, at);
-      if (Fill(r) && r->file->buffer[r->file->begin] == kLf) PassFound(r, r->file->begin);
+  Scan s = ScanOf(r);
+  size_t begin = r->file->begin;
+  size_t count = 0;
+  // Lines that end in this buffer, up to one that warns (unless it comes first).
+  while (count < room && begin < s.end && s.buffer[begin] != kCtrlZ) {
+    bool lone = false;
+    size_t at = FindLineEnd(&s, begin, r->lfEndsLine, &lone);
+    size_t length = at - begin;
+    bool cut = length > Text::kMax;
+    if (at == s.end || ((cut || (lone && !r->lfWarned)) && count > 0)) {
+      ScanFrom(&s, begin);  // the line is read again: the next reading starts with it
       break;
     }
-    if (c == kCtrlZ) {  // it ends the text, unconsumed
-      r->file->begin = at;
-      break;
-    }
-    PassFound(r, at);  // a LF alone
-    if (r->lfEndsLine) break;
-    if (!r->lfWarned) {
-      r->lfWarned = true;
-      Warn(r, MessageId::kLoneLineFeed);
-    }
-    if (length < Text::kMax) {
-      bytes[length++] = static_cast<char>(kLf);  // an ordinary byte of the line
+    lines[count++] = TextLine{reinterpret_cast<const char*>(s.buffer) + begin,
+                              cut ? Text::kMax : length, cut};
+    begin = TakeLineEnd(&s, at, &r->crLast);
+    if (cut || lone) {
+      Keep(r, s, begin);
+      HandOut(r, lone, cut);
     } else {
-      cut = true;
+      ++r->line;
     }
   }
-  if (cut) Warn(r, MessageId::kLineCut);
-  if (cut_out) *cut_out = cut;
-  return length;
+  Keep(r, s, begin);
+  if (count == 0) lines[count++] = ReadAcrossRefills(r);
+  return count;
+}
+
+size_t ReadTextLineInto(TextReader* reader, char* bytes, bool* cut) {
+  TextLine line{"", 0, false};
+  if (ReadTextLines(reader, &line, 1) == 1) {
+    std::memcpy(bytes, line.bytes, line.length);
+    TakeLfAfterCr(reader);  // a line is read with its whole line end
+  }
+  if (cut) *cut = line.cut;
+  return line.length;
 }
 
 Text ReadTextLine(TextReader* reader) {

@@ -17,6 +17,8 @@ constexpr ErrorSite kLineLimitSite{kModule, 100};
 constexpr size_t kMostNodeGranules =
     (sizeof(LineNode) + Text::kMax + LineStorage::kGranule - 1) / LineStorage::kGranule;
 static_assert(kMostNodeGranules <= LineStorage::kMostGranules, "a node fits a piece");
+// Lines taken from the reader in one call when a file is appended.
+constexpr size_t kLinesPerReading = 512;
 
 size_t NodeGranules(size_t length) {
   return (sizeof(LineNode) + length + LineStorage::kGranule - 1) / LineStorage::kGranule;
@@ -114,18 +116,19 @@ void AppendFileLines(LineList* list, DosFile* in, uint16_t file, uint32_t handle
   uint32_t number = 0;
   TextReader text;
   TextStart(&text, in);
-  while (!TextEnded(&text)) {  // each line is read straight into its node
-    char* room = PieceRoom(list->storage, kMostNodeGranules);
-    bool cut = false;
-    size_t length = ReadTextLineInto(&text, room + sizeof(LineNode), &cut);
-    if (handled + list->lineCount >= LineList::kMaxLines) LineLimitStopAt(kLineLimitSite, in->path, number + 1);
-    LineNode* node =
-        static_cast<LineNode*>(TakeRoom(list->storage, NodeGranules(length), kMostNodeGranules));
-    node->origin = LineOrigin{++number, 0, file};
-    node->length = static_cast<uint8_t>(length);
-    node->cut = cut;
-    node->kind = kUnclassified;
-    Append(list, node);
+  TextLine lines[kLinesPerReading];
+  for (size_t n; (n = ReadTextLines(&text, lines, kLinesPerReading)) > 0;) {
+    for (const TextLine* line = lines; line != lines + n; ++line) {
+      if (handled + list->lineCount >= LineList::kMaxLines)
+        LineLimitStopAt(kLineLimitSite, in->path, number + 1);
+      LineNode* node = static_cast<LineNode*>(TakePiece(list->storage, NodeGranules(line->length)));
+      node->origin = LineOrigin{++number, 0, file};
+      node->length = static_cast<uint8_t>(line->length);
+      node->cut = line->cut;
+      node->kind = kUnclassified;
+      CopyBytes(LineBytes(node), line->bytes, line->length);
+      Append(list, node);
+    }
   }
 }
 

@@ -23,6 +23,8 @@ constexpr uint32_t kChunkShift = 20;  // an offset is chunk << 20 | place in the
 constexpr uint32_t kPlaceMask = (1u << kChunkShift) - 1;
 constexpr uint32_t kFirstChunkSize = 1u << 14;
 constexpr uint32_t kLineRoom = 1 + Text::kMax;  // a length byte and the bytes
+// Lines taken from the reader in one call.
+constexpr size_t kLinesPerReading = 512;
 static_assert((uint64_t{MacroLibrary::kMaxChunks} << kChunkShift) - 1 <= UINT32_MAX,
               "a place names every byte of every chunk");
 // Where the stop says a library did not fit: the place brismond names for lack of memory.
@@ -141,16 +143,18 @@ void LoadLibrary(SourceFiles* files, std::string_view path, MacroLibrary* librar
   OpenSource(files, path, FileRole::kLibrary, &file, &library->file);
   TextReader text;
   TextStart(&text, &file);
-  while (!TextEnded(&text)) {
-    uint32_t offset = 0;
-    char* room = LineRoom(library, &offset);
-    bool cut = false;
-    size_t length = ReadTextLineInto(&text, room + 1, &cut);
-    room[0] = static_cast<char>(length);
-    if (cut) library->cutLines.push_back(offset);
-    library->chunkUsed.back() += static_cast<uint32_t>(1 + length);
-    ++library->lineCount;
-    IndexLine(library, offset);
+  TextLine lines[kLinesPerReading];
+  for (size_t n; (n = ReadTextLines(&text, lines, kLinesPerReading)) > 0;) {
+    for (const TextLine* line = lines; line != lines + n; ++line) {
+      uint32_t offset = 0;
+      char* room = LineRoom(library, &offset);
+      room[0] = static_cast<char>(line->length);
+      CopyBytes(room + 1, line->bytes, line->length);
+      if (line->cut) library->cutLines.push_back(offset);
+      library->chunkUsed.back() += static_cast<uint32_t>(1 + line->length);
+      ++library->lineCount;
+      IndexLine(library, offset);
+    }
   }
   DosClose(&file);
   library->loaded = true;
