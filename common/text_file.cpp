@@ -144,7 +144,7 @@ void TakeLfAfterCr(TextReader* r) {
   Keep(r, s, r->file->begin + 1);
 }
 
-void Warn(TextReader* r, MessageId id) {
+void ReportLine(TextReader* r, MessageId id) {
   Message m;
   m.kind = MessageKind::kWarning;
   m.id = id;
@@ -153,14 +153,13 @@ void Warn(TextReader* r, MessageId id) {
   Report(m);
 }
 
-// Counts a line handed out and warns of what the rules hid in it.
-void HandOut(TextReader* r, bool lone, bool cut) {
-  ++r->line;
+// Warns of what the rules hid in the line just handed out: its first LF alone, its cut.
+void Warn(TextReader* r, bool lone, bool cut) {
   if (lone && !r->lfWarned) {
     r->lfWarned = true;
-    Warn(r, MessageId::kLoneLineFeed);
+    ReportLine(r, MessageId::kLoneLineFeed);
   }
-  if (cut) Warn(r, MessageId::kLineCut);
+  if (cut) ReportLine(r, MessageId::kLineCut);
 }
 
 // Reads the line that starts at the buffer's begin and runs past its end into the reader's
@@ -188,8 +187,9 @@ TextLine ReadAcrossRefills(TextReader* r) {
     Keep(r, s, next);
     break;
   }
-  HandOut(r, lone, cut);
-  return TextLine{r->room, length, cut};
+  ++r->line;
+  Warn(r, lone, cut);
+  return TextLine{r->room, static_cast<uint8_t>(length), cut};
 }
 
 }  // namespace
@@ -209,12 +209,15 @@ bool TextEnded(TextReader* reader) {
 size_t ReadTextLines(TextReader* r, TextLine* lines, size_t room) {
   if (TextEnded(r)) return 0;
   Scan s = ScanOf(r);
+  const bool lf_ends_line = r->lfEndsLine;
+  uint32_t line = r->line;
+  bool cr_last = false;
   size_t begin = r->file->begin;
   size_t count = 0;
   // Lines that end in this buffer, up to one that warns (unless it comes first).
   while (count < room && begin < s.end && s.buffer[begin] != kCtrlZ) {
     bool lone = false;
-    size_t at = FindLineEnd(&s, begin, r->lfEndsLine, &lone);
+    size_t at = FindLineEnd(&s, begin, lf_ends_line, &lone);
     size_t length = at - begin;
     bool cut = length > Text::kMax;
     if (at == s.end || ((cut || (lone && !r->lfWarned)) && count > 0)) {
@@ -222,15 +225,17 @@ size_t ReadTextLines(TextReader* r, TextLine* lines, size_t room) {
       break;
     }
     lines[count++] = TextLine{reinterpret_cast<const char*>(s.buffer) + begin,
-                              cut ? Text::kMax : length, cut};
-    begin = TakeLineEnd(&s, at, &r->crLast);
+                              static_cast<uint8_t>(cut ? Text::kMax : length), cut};
+    size_t next = TakeLineEnd(&s, at, &cr_last);
+    ++line;
     if (cut || lone) {
-      Keep(r, s, begin);
-      HandOut(r, lone, cut);
-    } else {
-      ++r->line;
+      r->line = line;
+      Warn(r, lone, cut);
     }
+    begin = next;
   }
+  r->line = line;
+  r->crLast = cr_last;
   Keep(r, s, begin);
   if (count == 0) lines[count++] = ReadAcrossRefills(r);
   return count;

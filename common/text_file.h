@@ -28,7 +28,7 @@ struct TextReader {
 // A line as read: its bytes (at most 255) and whether the line was longer (its rest skipped).
 struct TextLine {
   const char* bytes;
-  size_t length;
+  uint8_t length;
   bool cut;
 };
 
@@ -41,7 +41,8 @@ void TextStart(TextReader* reader, DosFile* file);
 bool TextEnded(TextReader* reader);
 // Reads the next lines, at most room (>= 1) of them, into lines; returns how many, 0 at the
 // end of the text. The lines are views of the read buffer (or of the reader, for a line
-// that ran across a refill), valid until the reader is used again. The part of a line past
+// that ran across a refill), valid until the reader is used again; they lie in order in
+// one stretch of memory, each line's bytes behind the one before. The part of a line past
 // 255 bytes is skipped (cut tells), with a warning naming the file and line; the file's
 // first LF alone is warned of once (lines end at CR). A line's warnings come as it is
 // handed out, and a reading ends before a line that warns, so a caller that stops at a

@@ -118,14 +118,21 @@ void AppendFileLines(LineList* list, DosFile* in, uint16_t file, uint32_t handle
   TextStart(&text, in);
   TextLine lines[kLinesPerReading];
   for (size_t n; (n = ReadTextLines(&text, lines, kLinesPerReading)) > 0;) {
+    // The lines of a reading lie in order in one stretch: one search finds each "." in it.
+    const char* stop = lines[n - 1].bytes + lines[n - 1].length;
+    const char* dot = nullptr;  // the first "." at or after the line's bytes, or stop
     for (const TextLine* line = lines; line != lines + n; ++line) {
       if (handled + list->lineCount >= LineList::kMaxLines)
         LineLimitStopAt(kLineLimitSite, in->path, number + 1);
+      if (dot < line->bytes) {
+        dot = static_cast<const char*>(std::memchr(line->bytes, '.', stop - line->bytes));
+        if (!dot) dot = stop;
+      }
       LineNode* node = static_cast<LineNode*>(TakePiece(list->storage, NodeGranules(line->length)));
       node->origin = LineOrigin{++number, 0, file};
-      node->length = static_cast<uint8_t>(line->length);
+      node->length = line->length;
       node->cut = line->cut;
-      node->kind = kUnclassified;
+      node->kind = dot < line->bytes + line->length ? kUnclassified : kNoCall;
       CopyBytes(LineBytes(node), line->bytes, line->length);
       Append(list, node);
     }

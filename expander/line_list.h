@@ -22,7 +22,8 @@ struct __attribute__((packed)) LineNode {
   // no file has.
   bool cut;
   // What is known of the line from its bytes alone: kUnclassified; kNoCall (it holds no
-  // ".", so no call: a body line whose text and values hold none); kPlainLine (a pass
+  // ".", so no call: a line read from a file without one, a body line whose text and values
+  // hold none); kPlainLine (a pass
   // found no include, no declaration, no call in it). A collection skips the last two; a
   // pass copies a plain line without looking at it again. A new line or a changed one
   // starts unclassified. (Measured in bench/measurements.md.)
@@ -71,7 +72,7 @@ void DropFirstLine(LineList* list);
 // Same count and the same lines byte for byte; origins are not compared.
 bool Equals(const LineList* a, const LineList* b);
 // Appends every line of the open text file, numbered from 1 as lines of file, each marked
-// when it was cut. handled: lines counted towards the 65535 besides the list's own; line
+// when it was cut and known to hold no call when it holds no ".". handled: lines counted towards the 65535 besides the list's own; line
 // 65536 is the out-of-memory stop.
 void AppendFileLines(LineList* list, DosFile* in, uint16_t file, uint32_t handled);
 // Writes every line with CR LF; does nothing at all (no file created) when the list is empty.
