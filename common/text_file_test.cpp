@@ -26,8 +26,10 @@ class TextFileTest : public ::testing::Test {
     common.optionValues.clear();
   }
 
-  // The lines of a file holding bytes; warnings_ gets what the reading warned of.
-  std::vector<std::string> ReadLines(const std::string& bytes, bool lf = false) {
+  // The lines of a file holding bytes, read one by one or, with room, by ReadTextLines
+  // (each reading checked: its lines lie in order in one stretch, and it warns only of its
+  // first line); warnings_ gets what the reading warned of.
+  std::vector<std::string> ReadLines(const std::string& bytes, bool lf = false, size_t room = 0) {
     std::string path = dir_ + "/in.txt";
     std::ofstream(path, std::ios::binary) << bytes;
     common.optionValues.clear();
@@ -38,7 +40,25 @@ class TextFileTest : public ::testing::Test {
     TextReader file;
     TextStart(&file, &dos_file);
     std::vector<std::string> lines;
-    while (!TextEnded(&file)) lines.push_back(ReadTextLine(&file).str());
+    if (room == 0) {
+      while (!TextEnded(&file)) lines.push_back(ReadTextLine(&file).str());
+    } else {
+      std::vector<TextLine> batch(room);
+      for (size_t n; (n = ReadTextLines(&file, batch.data(), room)) > 0;) {
+        EXPECT_LE(n, room);
+        for (size_t k = 0; k + 1 < n; ++k)
+          EXPECT_LE(batch[k].bytes + batch[k].length, batch[k + 1].bytes);
+        size_t first = lines.size() + 1;
+        for (size_t k = 0; k < n; ++k) {
+          lines.emplace_back(batch[k].bytes, batch[k].length);
+          EXPECT_EQ(batch[k].cut, k == 0 && !warnings_.empty() &&
+                                      warnings_.back().id == MessageId::kLineCut &&
+                                      warnings_.back().line == first);
+        }
+        for (const Message& m : warnings_) EXPECT_LE(m.line, first);
+      }
+      EXPECT_EQ(file.line, lines.size());
+    }
     // The reader stays at a Ctrl-Z and keeps answering an empty line.
     EXPECT_EQ(ReadTextLine(&file).str(), "");
     EXPECT_TRUE(TextEnded(&file));
@@ -62,6 +82,9 @@ class TextFileTest : public ::testing::Test {
   const std::string dir_ = scratch_.path;
   std::vector<Message> warnings_;
 };
+
+// Every way of reading: line by line (0), and readings of 1, 3 and 512 lines.
+const size_t kRooms[] = {0, 1, 3, 512};
 
 struct ReadCase {
   const char* what;
@@ -90,7 +113,8 @@ TEST_F(TextFileTest, ReadsLinesByTheDosRules) {
       {"tab and NUL kept", std::string("a\tb\0c", 5), {std::string("a\tb\0c", 5)}},
       {"CR then Ctrl-Z", "a\r\x1A\n", {"a"}},
   };
-  for (const ReadCase& c : cases) EXPECT_EQ(ReadLines(c.bytes), c.lines) << c.what;
+  for (size_t room : kRooms)
+    for (const ReadCase& c : cases) EXPECT_EQ(ReadLines(c.bytes, false, room), c.lines) << c.what;
 }
 
 // Line feeds by the two rules: lines end at CR (a LF alone stays in its line, and the
@@ -120,15 +144,17 @@ TEST_F(TextFileTest, LineFeedsAloneWithAndWithoutLf) {
        {std::string(255, 'x'), "ok", std::string(255, 'x')}, {"cut:1", "cut:3"},
        {std::string(255, 'x'), "ok", std::string(255, 'x')}},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(ReadLines(c.bytes), c.lines) << c.what;
-    EXPECT_EQ(Warned(), c.warned) << c.what;
-    EXPECT_EQ(ReadLines(c.bytes, true), c.lf_lines) << c.what << " --lf";
-    std::vector<std::string> cuts;
-    for (const std::string& w : c.warned)
-      if (w.rfind("cut:", 0) == 0) cuts.push_back(w);
-    if (std::string(c.what) == "LF as the 256th byte") cuts.clear();  // with --lf it fits
-    EXPECT_EQ(Warned(), cuts) << c.what << " --lf";
+  for (size_t room : kRooms) {
+    for (const Case& c : cases) {
+      EXPECT_EQ(ReadLines(c.bytes, false, room), c.lines) << c.what << " room " << room;
+      EXPECT_EQ(Warned(), c.warned) << c.what << " room " << room;
+      EXPECT_EQ(ReadLines(c.bytes, true, room), c.lf_lines) << c.what << " --lf";
+      std::vector<std::string> cuts;
+      for (const std::string& w : c.warned)
+        if (w.rfind("cut:", 0) == 0) cuts.push_back(w);
+      if (std::string(c.what) == "LF as the 256th byte") cuts.clear();  // with --lf it fits
+      EXPECT_EQ(Warned(), cuts) << c.what << " --lf";
+    }
   }
 }
 
@@ -145,15 +171,13 @@ TEST_F(TextFileTest, LinesOfEveryLengthAcrossBlocksAndRefills) {
       expected.push_back(line.substr(0, 255));
     }
   }
-  EXPECT_EQ(ReadLines(bytes), expected);
-  std::vector<std::string> lf_expected;
   std::string lf_bytes;
-  for (const std::string& line : expected) {
-    lf_bytes += line + "\n";
-    lf_expected.push_back(line);
+  for (const std::string& line : expected) lf_bytes += line + "\n";
+  for (size_t room : kRooms) {
+    EXPECT_EQ(ReadLines(bytes, false, room), expected) << room;
+    EXPECT_EQ(ReadLines(lf_bytes, true, room), expected) << room;
+    EXPECT_TRUE(Warned().empty());
   }
-  EXPECT_EQ(ReadLines(lf_bytes, true), lf_expected);
-  EXPECT_TRUE(Warned().empty());
 }
 
 TEST_F(TextFileTest, LineEndsAcrossTheReadBuffer) {
@@ -168,7 +192,7 @@ TEST_F(TextFileTest, LineEndsAcrossTheReadBuffer) {
   ASSERT_EQ(bytes[65535], '\r');
   expected.push_back(std::string(250, 'f'));
   expected.push_back("next");
-  EXPECT_EQ(ReadLines(bytes), expected);
+  for (size_t room : kRooms) EXPECT_EQ(ReadLines(bytes, false, room), expected) << room;
 }
 
 TEST_F(TextFileTest, WritesEachLineWithCrLfAndNothingAfter) {

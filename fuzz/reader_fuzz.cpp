@@ -93,13 +93,31 @@ std::vector<Bytes> ModelLines(const Bytes& bytes, bool lf = false, ModelWarnings
 // The warnings the last reading gave.
 std::vector<Message> warnings;
 
-std::vector<Bytes> ReadLines(const char* name) {
+// The lines of the file, read line by line or, with room, room lines at a time (each such
+// reading warns of its first line only, its lines in order in one stretch).
+std::vector<Bytes> ReadLines(const char* name, size_t room = 0) {
   DosFile dos_file;
   DosOpenRead(name, &dos_file);
   TextReader file;
   TextStart(&file, &dos_file);
   std::vector<Bytes> lines;
-  while (!TextEnded(&file)) lines.push_back(ReadTextLine(&file).str());
+  if (room == 0) {
+    while (!TextEnded(&file)) lines.push_back(ReadTextLine(&file).str());
+  } else {
+    std::vector<TextLine> batch(room);
+    for (size_t n; (n = ReadTextLines(&file, batch.data(), room)) > 0;) {
+      Check(n <= room, "a reading gave more lines than it had room for");
+      size_t first = lines.size() + 1;
+      for (size_t k = 0; k < n; ++k) {
+        Check(k + 1 == n || batch[k].bytes + batch[k].length <= batch[k + 1].bytes,
+              "the lines of a reading are not in order in one stretch");
+        Check(k == 0 || !batch[k].cut, "a cut line was not the first of its reading");
+        lines.emplace_back(batch[k].bytes, batch[k].length);
+      }
+      for (const Message& m : warnings)
+        Check(m.line <= first, "a reading warned of a line after its first");
+    }
+  }
   Check(ReadTextLine(&file).empty(), "a line read after the end of the text is not empty");
   Check(TextEnded(&file), "the text did not stay ended");
   DosClose(&dos_file);
@@ -139,6 +157,16 @@ void CheckTextLines(const Bytes& input) {
   for (const Message& m : warnings) (m.id == MessageId::kLineCut ? cuts : lone) += 1;
   Check(cuts == full_lines + warned.cut, "a cut line was not warned of once");
   Check(lone == (warned.loneLf ? 1u : 0u), "the first LF alone was not warned of once");
+  // Read many lines at a time, the same lines and the same warnings in the same order.
+  std::vector<Message> one_by_one = warnings;
+  for (size_t room : {size_t{1} + input.size() % 5, size_t{512}}) {
+    warnings.clear();
+    Check(ReadLines(kTextName, room) == want, "the lines of readings differ from the rules");
+    Check(warnings.size() == one_by_one.size(), "readings warned otherwise than line by line");
+    for (size_t k = 0; k < warnings.size(); ++k)
+      Check(warnings[k].id == one_by_one[k].id && warnings[k].line == one_by_one[k].line,
+            "readings warned otherwise than line by line");
+  }
 
   // With --lf a LF alone ends a line too, and is never warned of.
   common.optionValues.emplace_back("lf", "");
