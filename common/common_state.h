@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/message.h"
 #include "common/listing_cache.h"
 #include "common/os.h"
 
@@ -37,10 +38,18 @@ struct CommonState {
   std::vector<std::string> optionWords;  // the words that begin with "--", before a "--"
   // The options taken, in order: name and value ("depfile", "a.d"; a flag's value empty).
   std::vector<std::pair<std::string, std::string>> optionValues;
+  bool messagesGnu;         // --messages=gnu
+  const char* programName;  // "brismond", for messages that name no file
+
+  // Messages: those standard error has been told (each distinct one once), and the list
+  // of a caller that takes them as data instead.
+  std::unordered_set<std::string> messagesSaid;
+  std::vector<Message>* keptMessages;
+  bool keepingStop;  // the run-time error stop is being kept there (see RunErrorStop)
 
   // Console: standard output.
-  bool consoleOnTerminal;  // standard output is a terminal
-  OsConsoleText consoleText;  // how it shows text: CP866 raw, or converted for a console
+  OsConsoleText consoleText;  // how it shows text: CP866 raw, or converted (UTF-8, UTF-16)
+  bool consoleSilent;         // --messages=gnu: no DOS console lines
   std::string consolePending;
 
   // Standard input: one stream for the whole run, whoever reads it.
@@ -72,9 +81,10 @@ struct CommonState {
   // The program's end.
   static constexpr int kMaxEndWork = 4;
   EndWork endWork[kMaxEndWork];
-  int endWorkCount;
+  volatile sig_atomic_t endWorkCount;
   volatile sig_atomic_t endWorkDone;  // how many of endWork have been started
   volatile sig_atomic_t breakPending;  // brismond: a break waits for the next check
+  volatile sig_atomic_t endAtOnce;  // a break's or a signal's end: its writes never wait
   EndHandler endHandler;  // none in the programs: an end ends the process
   void (*breakCheckHook)();  // none in the programs: runs at each check for a break
 
@@ -87,7 +97,13 @@ struct CommonState {
   // The operating system's hooks into the end: what a break and a termination request run.
   void (*volatile osOnBreak)();
   void (*volatile osOnEnd)();
+  // The program waits in a call that a break cuts short (an open, read or write given an
+  // on_interrupt): a break then ends the program from its handler, as nothing else could.
+  volatile sig_atomic_t osWaiting;
   unsigned long osMainThread;  // Windows: the thread whose blocked read a break cuts short
+  // POSIX: whether the locale's codeset is UTF-8 (0 no, 1 yes, -1 not asked yet); asked once
+  // per process, as the system keeps what a locale lookup takes for the process's life.
+  int osLocaleUtf8 = -1;
 };
 
 extern CommonState common;

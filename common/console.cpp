@@ -1,5 +1,5 @@
-// The console on standard output: CP866 bytes as they are for a file or a pipe, converted
-// for a terminal or console window that shows Unicode, the screen cleared only on a console.
+// The console on standard output: CP866 bytes as they are, or converted for a UTF-8 locale
+// or a console window that shows Unicode.
 #include "common/console.h"
 
 #include <string>
@@ -7,6 +7,7 @@
 #include "common/common_state.h"
 #include "common/cp866.h"
 #include "common/dos_file.h"
+#include "common/options.h"
 #include "common/os.h"
 #include "common/program_end.h"
 
@@ -29,40 +30,49 @@ void AppendUtf8(std::string* out, unsigned char c) {
   *out += static_cast<char>(0x80 | (u & 0x3F));
 }
 
-// A console window takes UTF-16: the pending CP866 bytes are converted as they go out.
+// A console window takes UTF-16: the pending CP866 bytes are converted as they go out, a
+// piece at a time, so that an end out of memory still shows them.
 OsError WriteAsUtf16(std::string_view bytes) {
-  std::u16string units;
-  units.reserve(bytes.size());
-  for (char c : bytes) {
-    unsigned char b = static_cast<unsigned char>(c);
-    units += static_cast<char16_t>(b < 0x80 ? b : kCp866High[b - 0x80]);
+  char16_t units[256];
+  while (!bytes.empty()) {
+    size_t n = bytes.size() < 256 ? bytes.size() : 256;
+    for (size_t i = 0; i < n; ++i) {
+      unsigned char b = static_cast<unsigned char>(bytes[i]);
+      units[i] = static_cast<char16_t>(b < 0x80 ? b : kCp866High[b - 0x80]);
+    }
+    if (OsError err = OsWriteConsoleUnits(OsStandardOutput(), units, n)) return err;
+    bytes.remove_prefix(n);
   }
-  return OsWriteConsoleUnits(OsStandardOutput(), units.data(), units.size());
+  return 0;
 }
 
-// What is pending is written before any end; never inside a signal handler.
+// What is pending is written before any end; never inside a signal handler, and after a
+// break only what standard output takes without waiting.
 void FlushAtEnd(bool in_signal) {
-  if (!in_signal) ConsoleFlush();
+  if (in_signal) return;
+  if (!common.endAtOnce) {
+    ConsoleFlush();
+    return;
+  }
+  std::string out;
+  out.swap(common.consolePending);
+  if (common.consoleText == OsConsoleText::kUtf16)
+    WriteAsUtf16(out);
+  else
+    WriteForEnd(OsStandardOutput(), out.data(), out.size());
 }
 
 }  // namespace
 
 void ConsoleOpen() {
-  common.consoleOnTerminal = OsIsConsole(OsStandardOutput());
-  common.consoleText = common.consoleOnTerminal ? OsConsoleTextOf(OsStandardOutput())
-                                                : OsConsoleText::kBytes;
+  common.consoleText = OsConsoleTextOf(OsStandardOutput());
+  common.consoleSilent = MessagesForTools();
   AtProgramEnd(FlushAtEnd);
-}
-
-void ConsoleClearScreen() {
-  if (!common.consoleOnTerminal) return;
-  ConsoleFlush();
-  OsError err = OsClearConsole(OsStandardOutput(), CheckBreak);
-  if (err) RunErrorStop(DosErrorFromErrno(err, nullptr), RUN_ERROR_SITE(kModule));
 }
 
 void ConsoleWrite(std::string_view piece) {
   CheckBreak();
+  if (common.consoleSilent) return;
   if (common.consoleText != OsConsoleText::kUtf8) {
     common.consolePending.append(piece);
     return;
@@ -73,6 +83,7 @@ void ConsoleWrite(std::string_view piece) {
 void ConsoleLine(std::string_view first, std::string_view second) {
   ConsoleWrite(first);
   ConsoleWrite(second);
+  if (common.consoleSilent) return;
   common.consolePending += "\r\n";
   ConsoleFlush();
 }
@@ -84,5 +95,7 @@ void ConsoleFlush() {
   OsError err = common.consoleText == OsConsoleText::kUtf16
                     ? WriteAsUtf16(out)
                     : OsWriteAll(OsStandardOutput(), out.data(), out.size(), CheckBreak);
-  if (err) RunErrorStop(DosErrorFromErrno(err, nullptr), RUN_ERROR_SITE(kModule));
+  if (err) {
+    RunErrorStop(DosErrorFromErrno(err, nullptr), RUN_ERROR_SITE(kModule), "write standard output");
+  }
 }

@@ -5,6 +5,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <langinfo.h>
+#include <limits.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/random.h>
@@ -134,23 +136,25 @@ bool NameSaysUtf8(const char* name) {
   return dot && IsUtf8Codeset(std::string(dot + 1, std::strcspn(dot + 1, "@")));
 }
 
-// The user's locale for characters. A locale that is named but not installed here (common
-// on build machines) still tells how the terminal shows text: its name says.
+// Whether the codeset of the locale in force (LC_ALL, else LC_CTYPE, else LANG) is UTF-8.
+// The name's codeset decides when it gives one, also for a locale that is named but not
+// installed here (common on build machines).
 bool LocaleIsUtf8() {
-  if (std::setlocale(LC_CTYPE, "")) {
-    const char* codeset = nl_langinfo(CODESET);
-    return codeset && IsUtf8Codeset(codeset);
-  }
+  // A name that says its codeset (or is C or POSIX) decides without the locale's files
+  // being loaded; only a name without one asks the system.
   for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
     const char* name = std::getenv(variable);
-    if (name && *name) return NameSaysUtf8(name);
+    if (!name || !*name) continue;
+    if (std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0) return false;
+    if (std::strchr(name, '.')) return NameSaysUtf8(name);
+    break;
   }
-  return false;
-}
-
-bool TermAllowsClear() {
-  const char* term = std::getenv("TERM");
-  return term && *term && std::strcmp(term, "dumb") != 0;
+  // A name without a codeset: the installed locale's (none installed: not UTF-8).
+  if (!std::setlocale(LC_CTYPE, "")) return false;
+  const char* codeset = nl_langinfo(CODESET);
+  bool utf8 = codeset && IsUtf8Codeset(codeset);
+  std::setlocale(LC_CTYPE, "C");  // back to the C locale the programs work in
+  return utf8;
 }
 
 void OnBreakSignal(int) { common.osOnBreak(); }
@@ -163,10 +167,49 @@ void OnEndSignal(int signal_number) {
   raise(signal_number);  // delivered as the handler returns
 }
 
-// The signals besides SIGINT whose default ends the process, so that their end does the
-// end work too (a file-size limit in a build sandbox is SIGXFSZ). SIGPIPE is ignored instead.
-const int kEndSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2,
-                           SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF};
+// The signals whose default is not to end the process (or that cannot be caught), and
+// the two with handlers of their own: every other signal, real-time ones included, ends
+// the process after the end work (a file-size limit in a build sandbox is SIGXFSZ, a
+// crash SIGSEGV or SIGABRT, SIGPWR a failing power supply, ...).
+const int kOtherSignals[] = {
+    SIGKILL, SIGSTOP, SIGCHLD, SIGCONT, SIGTSTP, SIGTTIN, SIGTTOU, SIGURG, SIGWINCH,
+    SIGINT,  // the break
+    SIGPIPE,  // ignored: a closed pipe is a write error
+#ifdef SIGINFO
+    SIGINFO,
+#endif
+#ifdef SIGTHR
+    SIGTHR,
+#endif
+};
+
+bool EndsTheProcess(int signal_number) {
+  for (int other : kOtherSignals)
+    if (signal_number == other) return false;
+  return true;
+}
+
+// The highest signal number the system has (the last real-time one on Linux).
+int LastSignal() {
+#ifdef SIGRTMAX
+  return SIGRTMAX;
+#else
+  return NSIG - 1;
+#endif
+}
+
+// A call that a break cuts short waits with common.osWaiting set; a break noted before it
+// (or just as the wait begins) is seen first, by on_interrupt.
+void BeginWait(void (*on_interrupt)()) {
+  if (!on_interrupt) return;
+  on_interrupt();
+  common.osWaiting = 1;
+  if (!common.breakPending) return;
+  common.osWaiting = 0;
+  on_interrupt();
+}
+
+void EndWait() { common.osWaiting = 0; }
 
 // A signal ignored by whoever started the run (nohup) stays ignored, but for a break and
 // a request to end: those always reach the program.
@@ -216,15 +259,23 @@ bool OsEntryExists(const std::string& path) {
 
 bool OsSameName(const std::string& a, const std::string& b) { return a == b; }
 
-bool OsListDirectory(const std::string& dir, std::vector<std::string>* names) {
+bool OsListDirectory(const std::string& dir, std::vector<std::string>* names, OsError* err) {
   DIR* listing = opendir(dir.c_str());
-  if (!listing) return false;
-  while (const dirent* entry = readdir(listing)) {
+  if (!listing) {
+    if (err) *err = errno;
+    return false;
+  }
+  for (;;) {
+    errno = 0;  // readdir tells the end from a failure only by errno
+    const dirent* entry = readdir(listing);
+    if (!entry) break;
     if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
     names->emplace_back(entry->d_name);
   }
+  int failure = errno;
   closedir(listing);
-  return true;
+  if (err) *err = failure;
+  return failure == 0;
 }
 
 OsError OsOpen(const std::string& path, OsOpenMode mode, OsHandle* handle,
@@ -232,7 +283,9 @@ OsError OsOpen(const std::string& path, OsOpenMode mode, OsHandle* handle,
   for (;;) {
     int refused = mode == OsOpenMode::kWriteInPlace ? RefusedFifo(path) : 0;
     if (refused) return refused;
+    BeginWait(on_interrupt);
     int fd = open(path.c_str(), OpenFlags(mode) | O_CLOEXEC | O_NOCTTY, 0666);
+    EndWait();
     if (mode == OsOpenMode::kWriteInPlace) fd = FinishInPlace(path, fd);
     if (fd >= 0) fd = AboveStandard(fd);
     if (fd >= 0) {
@@ -252,7 +305,9 @@ OsError OsOpen(const std::string& path, OsOpenMode mode, OsHandle* handle,
 
 OsError OsRead(OsHandle handle, void* buffer, size_t n, size_t* got, void (*on_interrupt)()) {
   for (;;) {
+    BeginWait(on_interrupt);
     ssize_t r = read(static_cast<int>(handle), buffer, n);
+    EndWait();
     if (r >= 0) {
       *got = static_cast<size_t>(r);
       return 0;
@@ -265,11 +320,33 @@ OsError OsRead(OsHandle handle, void* buffer, size_t n, size_t* got, void (*on_i
 OsError OsWriteAll(OsHandle handle, const void* data, size_t n, void (*on_interrupt)()) {
   const char* bytes = static_cast<const char*>(data);
   while (n > 0) {
+    BeginWait(on_interrupt);
     ssize_t w = write(static_cast<int>(handle), bytes, n);
+    EndWait();
     if (w < 0 && errno == EINTR) {
       if (on_interrupt) on_interrupt();
       continue;
     }
+    if (w < 0) return errno;
+    if (w == 0) return ENOSPC;
+    bytes += w;
+    n -= static_cast<size_t>(w);
+  }
+  return 0;
+}
+
+// Each piece is at most PIPE_BUF bytes, which a pipe that polls writable takes whole.
+OsError OsWriteNoWait(OsHandle handle, const void* data, size_t n) {
+  const char* bytes = static_cast<const char*>(data);
+  int fd = static_cast<int>(handle);
+  while (n > 0) {
+    pollfd ready = {fd, POLLOUT, 0};
+    int polled = poll(&ready, 1, 0);
+    if (polled < 0 && errno == EINTR) continue;
+    if (polled < 0) return errno;
+    if (polled == 0 || !(ready.revents & POLLOUT)) return EAGAIN;
+    ssize_t w = write(fd, bytes, n < PIPE_BUF ? n : PIPE_BUF);
+    if (w < 0 && errno == EINTR) continue;
     if (w < 0) return errno;
     if (w == 0) return ENOSPC;
     bytes += w;
@@ -385,9 +462,15 @@ std::string OsCurrentDirectory() {
 void OsHandleBreak(void (*on_break)(), void (*on_end)()) {
   common.osOnBreak = on_break;
   common.osOnEnd = on_end;
+  // Signals wait while the handlers go in: one that comes meanwhile finds them all there.
+  sigset_t all, before;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &before);
   Install(SIGINT, OnBreakSignal);
-  for (int signal_number : kEndSignals) Install(signal_number, OnEndSignal);
+  for (int signal_number = 1; signal_number <= LastSignal(); ++signal_number)
+    if (EndsTheProcess(signal_number)) Install(signal_number, OnEndSignal);
   ::signal(SIGPIPE, SIG_IGN);  // a closed pipe is a write error, not a silent death
+  sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 void OsDiscardPendingKeys() {
@@ -396,14 +479,11 @@ void OsDiscardPendingKeys() {
 
 bool OsIsConsole(OsHandle handle) { return isatty(static_cast<int>(handle)) == 1; }
 
+// The locale decides, not what the handle is: a build log under a UTF-8 locale is read as
+// UTF-8 as much as a terminal is.
 OsConsoleText OsConsoleTextOf(OsHandle) {
-  return LocaleIsUtf8() ? OsConsoleText::kUtf8 : OsConsoleText::kBytes;
+  if (common.osLocaleUtf8 < 0) common.osLocaleUtf8 = LocaleIsUtf8() ? 1 : 0;
+  return common.osLocaleUtf8 ? OsConsoleText::kUtf8 : OsConsoleText::kBytes;
 }
 
 OsError OsWriteConsoleUnits(OsHandle, const char16_t*, size_t) { return ENOTTY; }
-
-OsError OsClearConsole(OsHandle handle, void (*on_interrupt)()) {
-  if (!TermAllowsClear()) return 0;
-  static const char kClear[] = "\x1b[H\x1b[2J";
-  return OsWriteAll(handle, kClear, sizeof kClear - 1, on_interrupt);
-}

@@ -23,7 +23,7 @@ const char* const kExampleFiles[] = {"main.src", "messages.inc", "variables.inc"
                                      "File.mac", "Keyb.mac",     "Video.mac"};
 
 std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(std::filesystem::u8path(path), std::ios::binary);  // any letters, Windows too
   std::ostringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();
@@ -46,7 +46,7 @@ class OriginsTest : public ::testing::Test {
   // The run works in the project's directory, as make runs it: include names are relative
   // to it.
   void SetUp() override {
-    old_dir_ = std::filesystem::current_path().string();
+    old_dir_ = std::filesystem::current_path();  // a narrow copy may lose letters
     std::filesystem::current_path(dir_);
     std::string examples = std::string(QUENOR_SOURCE_DIR) + "/examples/";
     for (const char* name : kExampleFiles) {
@@ -71,7 +71,7 @@ class OriginsTest : public ::testing::Test {
 
   ScratchDir scratch_;
   const std::string dir_ = scratch_.path;  // empty: every file comes from memory
-  std::string old_dir_;
+  std::filesystem::path old_dir_;
   std::vector<MemoryFile> memory_;
 };
 
@@ -207,9 +207,10 @@ TEST_F(OriginsTest, AHostedRunsEndComesBackWithItsMessages) {
   TestRun t(settings);
   EXPECT_EQ(RunExpansionHosted(&t.run), 1);
   ASSERT_EQ(t.run.messages.size(), 1u);
-  EXPECT_EQ(t.run.messages[0].kind, MessageKind::kFileNotFound);
-  EXPECT_EQ(t.run.messages[0].text, "missing.inc");
-  EXPECT_EQ(Where(t.run, t.run.messages[0].where), "main.src:2");
+  const Message& m = t.run.messages[0];
+  EXPECT_EQ(m.id, MessageId::kIncludeMissing);
+  EXPECT_EQ(m.words[0], "missing.inc");
+  EXPECT_EQ(m.file.substr(m.file.rfind('/') + 1) + ":" + std::to_string(m.line), "main.src:2");
   RunSettings none = InMemory();
   none.source = "nothing.src";
   TestRun missing(none);

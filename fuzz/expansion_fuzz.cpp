@@ -50,6 +50,7 @@
 #include "common/common_state.h"
 #include "common/console.h"
 #include "common/dos_file.h"
+#include "common/os.h"
 #include "common/program_end.h"
 #include "expander/driver.h"
 #include "expander/expander_state.h"
@@ -398,6 +399,18 @@ void RestoreSignals() {
     if (sig != SIGKILL && sig != SIGSTOP) sigaction(sig, &savedActions[sig], nullptr);
 }
 
+// The program's start as main makes it (the break, the ending signals), a crash left to
+// whoever reports it: libFuzzer in-process, the parent of a forked run.
+void StartAsMain(bool forked) {
+  StartProgramEnd(BreakMode::kNoticedLater);
+  for (int sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) {
+    if (forked)
+      signal(sig, SIG_DFL);
+    else
+      sigaction(sig, &savedActions[sig], nullptr);
+  }
+}
+
 // Everything a finished run leaves in process-wide state is put back to its start; the
 // run's own record is dropped by its caller.
 void ResetAfterRun(bool jumped) {
@@ -438,6 +451,7 @@ Outcome RunInProcess(const std::vector<InputFile>& files) {
   Init(run.get(), SettingsFromCommandLine());
   current = run.get();
   Outcome outcome;
+  StartAsMain(false);
   if (setjmp(endJump) == 0) {
     outcome.code = RunProgram(current);
   } else {
@@ -553,6 +567,7 @@ Outcome RunForked(const std::vector<InputFile>& files) {
     work = 0;
     breakRaisedAt = 0;
     common.breakCheckHook = CountCheck;
+    StartAsMain(true);
     ExpanderState run;
     Init(&run, SettingsFromCommandLine());
     current = &run;
@@ -671,6 +686,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   EnterWorkDirectory();
   Check(mkdir(kExeDir, 0755) == 0, "cannot make the program directory");
   CommandLineSet({kSourceName}, workDir + "/" + kExeDir + "/brismond");
+  // The locale is asked once per process, before any run's memory is tracked: what the
+  // system's lookup takes lives as long as the process.
+  OsConsoleTextOf(OsStandardOutput());
   // "#" alone includes standard input: an empty pipe, so the in-process and the forked run
   // read the same nothing (a file there would be read on by the fork where the other
   // stopped, and /dev/null may be a file on a broken machine). Console lines go to a file

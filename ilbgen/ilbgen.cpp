@@ -11,7 +11,7 @@
 
 namespace {
 
-const OptionSpec kOptions[] = {kDepfileOption};
+const OptionSpec kOptions[] = {kDepfileOption, kMessagesOption};
 
 const ProgramAbout kAbout = {
     "ilbgen", "[OPTION]... MASK LIBRARY",
@@ -24,16 +24,16 @@ const ProgramAbout kAbout = {
 }  // namespace
 
 int main(int argc, char** argv) {
+  StartProgramEnd(BreakMode::kEndsAtOnce);
   CommandLineInit(argc, argv);
   int code = 0;
   if (HandleOptions(kAbout, &code)) return code;
   ConsoleOpen();
-  BreakEndsAtOnce();
   bool depfile = ArgCount() == 2 && !DepfileName().empty();
   if (depfile) HoldProductForDepfile(Arg(2));
   code = RunIlbgen();
   ConsoleFlush();
-  if (code == kUsageExitCode) {
+  if (code == kUsageExitCode && !MessagesForTools()) {  // for tools the one line was said
     return UsageError(kAbout, "needs two arguments, MASK and LIBRARY, not " +
                                   std::to_string(ArgCount()));
   }

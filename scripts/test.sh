@@ -113,12 +113,14 @@ command -v dosbox >/dev/null || need+=(dosbox)  # DOSBox runs it (and make, belo
 command -v clang++-14 >/dev/null || need+=(clang-14)
 [ -f "$(clang++-14 -print-file-name="libclang_rt.fuzzer-$(uname -m).a" 2>/dev/null)" ] ||
   need+=(libclang-rt-14-dev)
+command -v vim >/dev/null || need+=(vim)          # reads a --messages=gnu log as quickfix
 command -v make >/dev/null || need+=(make)        # the depfile tests drive make ...
 command -v ninja >/dev/null || need+=(ninja-build)  # ... and ninja
 command -v strace >/dev/null || need+=(strace)    # injects failing system calls, counts listings
 command -v man >/dev/null || need+=(man-db)       # the man pages are checked with man
 command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)  # the .deb's dependencies
 command -v lintian >/dev/null || need+=(lintian)  # the .deb as Debian checks a package
+command -v strace >/dev/null || need+=(strace)    # signals and failures at chosen calls
 if [ "$quick" = 0 ]; then  # the Windows stage: the cross compiler, GoogleTest's sources, wine
   command -v x86_64-w64-mingw32-g++-posix >/dev/null || need+=(g++-mingw-w64-x86-64-posix mingw-w64)
   [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
@@ -253,7 +255,7 @@ windows_stage() {
   local case_name
   for case_name in example example-depfiles calls nested plain missing-source \
       missing-directory unresolved-calls sprite-16384 sprite-256 standard-input \
-      library-beside-program console-window arguments placement; do
+      library-beside-program console-window arguments placement messages-gnu line-markers; do
     check "windows $case_name" bash tests/windows_compare.sh build/bin build-windows/bin \
       "$case_name" "$workloads"
   done
