@@ -285,8 +285,9 @@ OsError OsOpen(const std::string& path, OsOpenMode mode, OsHandle* handle,
     if (refused) return refused;
     BeginWait(on_interrupt);
     int fd = open(path.c_str(), OpenFlags(mode) | O_CLOEXEC | O_NOCTTY, 0666);
-    EndWait();
+    // The in-place open's second open (a link followed to a FIFO) waits as well.
     if (mode == OsOpenMode::kWriteInPlace) fd = FinishInPlace(path, fd);
+    EndWait();
     if (fd >= 0) fd = AboveStandard(fd);
     if (fd >= 0) {
       struct stat st;
