@@ -62,8 +62,9 @@ enum class OsOpenMode {
   kCreateNew,       // write a file that must not exist yet
   // Write an existing entry where it is: a regular file (emptied) that is no link, or a
   // device or FIFO, links followed. A link to a regular file is refused (access denied),
-  // and so is a link in a sticky directory that neither the caller nor the directory's
-  // owner made: such a link, planted in a shared directory, never chooses what is written.
+  // and so is a link or a FIFO in a sticky directory that neither the caller nor the
+  // directory's owner made: planted in a shared directory, it never chooses (or reads)
+  // what is written.
   kWriteInPlace,
 };
 
