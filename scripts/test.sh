@@ -35,6 +35,10 @@ command -v make >/dev/null || need+=(make)        # the depfile tests drive make
 command -v ninja >/dev/null || need+=(ninja-build)  # ... and ninja
 command -v man >/dev/null || need+=(man-db)       # the man pages are checked with man
 command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)  # the .deb's dependencies
+[ -f /usr/include/nlohmann/json.hpp ] || need+=(nlohmann-json3-dev)  # the language server's JSON
+# Installed when root; without them the tests that use them are skipped.
+want=()
+command -v nvim >/dev/null || want+=(neovim)  # the language server in a real editor
 if [ "$quick" = 0 ]; then  # the Windows stage: the cross compiler, GoogleTest's sources, wine
   command -v x86_64-w64-mingw32-g++-posix >/dev/null || need+=(g++-mingw-w64-x86-64-posix mingw-w64)
   [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
@@ -43,6 +47,7 @@ if [ "$quick" = 0 ]; then  # the Windows stage: the cross compiler, GoogleTest's
   command -v python3 >/dev/null || need+=(python3)  # writes the workloads
   command -v unzip >/dev/null || need+=(unzip)      # looks into the .zip
 fi
+[ "$(id -u)" = 0 ] && need+=("${want[@]}")
 if [ ${#need[@]} -gt 0 ]; then
   if [ "$(id -u)" = 0 ]; then
     apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]}" ||
@@ -117,8 +122,8 @@ windows_stage() {
   WINEDEBUG=-all wine wineboot --init >/dev/null 2>&1
   run_tests windows build-windows WINEDEBUG=-all
   check "windows package" bash -c 'cd build-windows && cpack -B package >/dev/null &&
-    unzip -l package/quenor-tools-*.zip | grep -c "bin/\(brismond\|ilbgen\|dbgdat\)\.exe$" |
-    grep -qx 3'
+    unzip -l package/quenor-tools-*.zip |
+    grep -c "bin/\(brismond\|ilbgen\|dbgdat\|brismond-lsp\)\.exe$" | grep -qx 4'
   # Ctrl-C needs a console: the break test of the unit tests once more, on a terminal.
   check "windows break" bash -c 'cd build-windows && rm -f break.xml &&
     WINEDEBUG=-all script -qc "wine bin/common_tests.exe --gtest_filter=*Break* \

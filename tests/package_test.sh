@@ -40,7 +40,7 @@ for dependency in $(sed 's/([^)]*)//g; s/,/ /g; s/|/ /g' <<<"$depends"); do
   [[ "$owners" == *" $dependency "* ]] ||
     { echo "Depends names $dependency, which holds none of the libraries loaded:$owners"; exit 1; }
 done
-for program in brismond ilbgen dbgdat; do
+for program in brismond ilbgen dbgdat brismond-lsp; do
   [ -x "$tmp/root/usr/bin/$program" ] || { echo "no /usr/bin/$program"; exit 1; }
   ls "$tmp/root/usr/share/man/man1/$program.1"* >/dev/null || { echo "no man page of $program"; exit 1; }
   "$tmp/root/usr/bin/$program" --version | grep -q "^$program (Quenor tool chain) $version\$" ||
