@@ -18,7 +18,7 @@ RpcMessage ReadRpcMessage(const Json& body) {
   if (!method->is_string()) return message;
   message.method = method->get_ref<const std::string&>();
   const Json* params = JsonMember(body, "params");
-  if (params) {
+  if (params && !params->is_null()) {  // null, as some clients send it, is no params
     if (!params->is_object() && !params->is_array()) return message;
     message.params = *params;
   }
