@@ -19,7 +19,7 @@ struct BenchDirectory {
   BenchDirectory() {
     char pattern[] = "/tmp/quenor-bench-XXXXXX";
     if (mkdtemp(pattern) && chdir(pattern) == 0) path = pattern;
-    CommandLineSet("bench.src", "/nonexistent/brismond");
+    CommandLineSet({"bench.src"}, "/nonexistent/brismond");
   }
   ~BenchDirectory() {
     if (!path.empty()) std::system(("rm -rf " + path).c_str());

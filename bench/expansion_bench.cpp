@@ -40,7 +40,7 @@ struct LibraryDirectory {
     path = pattern;
     for (const char* object : kLibraries)
       std::ofstream(path + "/" + object + ".mac", std::ios::binary) << LibraryText(object);
-    CommandLineSet(path + "/bench.src", "/nonexistent/brismond");
+    CommandLineSet({path + "/bench.src"}, "/nonexistent/brismond");
   }
   ~LibraryDirectory() {
     std::error_code ignored;
@@ -62,7 +62,7 @@ void MakeCalls(LineList* text, int calls) {
 // the second collection finds the text free of calls.
 void BM_ExpandCalls(benchmark::State& bench) {
   static LibraryDirectory dir;
-  CommandLineSet(dir.path + "/bench.src", "/nonexistent/brismond");
+  CommandLineSet({dir.path + "/bench.src"}, "/nonexistent/brismond");
   int calls = static_cast<int>(bench.range(0));
   LineList text;
   Init(&text);

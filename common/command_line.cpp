@@ -1,6 +1,6 @@
-// The DOS command tail, as the system keeps it or rebuilt from argv (words joined by
-// blanks), split at bytes 0..0x20. Argument 0 is the running executable's absolute path;
-// words beginning "--" are options; every word is kept whole.
+// The words of the command line, from argv or from the command tail the system keeps, cut
+// into arguments and option words. Argument 0 is the running executable's absolute path;
+// every word is kept whole.
 #include "common/command_line.h"
 
 #include <string>
@@ -14,32 +14,76 @@ bool IsOptionWord(std::string_view word) { return word.size() >= 2 && word.subst
 
 }  // namespace
 
-void CommandLineSet(std::string_view tail, std::string_view exe_path) {
+void CommandLineSet(const std::vector<std::string>& words, std::string_view exe_path) {
   common.arguments.assign(1, std::string(exe_path));
   common.optionWords.clear();
-  size_t i = 0;
-  while (i < tail.size()) {
-    while (i < tail.size() && static_cast<unsigned char>(tail[i]) <= 0x20) ++i;
-    size_t start = i;
-    while (i < tail.size() && static_cast<unsigned char>(tail[i]) > 0x20) ++i;
-    if (i == start) continue;
-    std::string_view word = tail.substr(start, i - start);
-    if (IsOptionWord(word)) common.optionWords.emplace_back(word);
-    else common.arguments.emplace_back(word);
+  bool options_ended = false;
+  for (const std::string& word : words) {
+    if (word.empty()) continue;
+    if (!options_ended && word == "--") options_ended = true;
+    else if (!options_ended && IsOptionWord(word)) common.optionWords.push_back(word);
+    else common.arguments.push_back(word);
   }
 }
 
-void CommandLineInit(int argc, char** argv) {
-  std::string tail;
-  if (!OsCommandTail(&tail)) {
-    for (int i = 1; i < argc; ++i) {
-      if (i > 1) tail += ' ';
-      tail += argv[i];
+std::vector<std::string> SplitCommandTail(std::string_view tail) {
+  std::vector<std::string> words;
+  std::string word;
+  bool in_word = false;  // a word has begun (a pair of quotes alone is an empty word)
+  bool quoted = false;
+  size_t i = 0;
+  while (i < tail.size()) {
+    char c = tail[i];
+    if (!quoted && (c == ' ' || c == '\t')) {
+      if (in_word) words.push_back(word);
+      word.clear();
+      in_word = false;
+      ++i;
+      continue;
     }
+    in_word = true;
+    if (c == '\\') {
+      size_t backslashes = 0;
+      while (i < tail.size() && tail[i] == '\\') ++backslashes, ++i;
+      if (i < tail.size() && tail[i] == '"') {
+        word.append(backslashes / 2, '\\');
+        if (backslashes % 2 == 1) {
+          word += '"';
+          ++i;
+        }  // else the quote is met again as a quote
+      } else {
+        word.append(backslashes, '\\');
+      }
+      continue;
+    }
+    if (c == '"') {
+      if (quoted && i + 1 < tail.size() && tail[i + 1] == '"') {
+        word += '"';  // "" inside quotes
+        i += 2;
+        continue;
+      }
+      quoted = !quoted;
+      ++i;
+      continue;
+    }
+    word += c;
+    ++i;
+  }
+  if (in_word) words.push_back(word);
+  return words;
+}
+
+void CommandLineInit(int argc, char** argv) {
+  std::vector<std::string> words;
+  std::string tail;
+  if (OsCommandTail(&tail)) {
+    words = SplitCommandTail(tail);
+  } else {
+    for (int i = 1; i < argc; ++i) words.emplace_back(argv[i]);
   }
   std::string exe_path = OsExecutablePath();
   if (exe_path.empty() && argc > 0) exe_path = argv[0];
-  CommandLineSet(tail, exe_path);
+  CommandLineSet(words, exe_path);
 }
 
 size_t ArgCount() { return common.arguments.empty() ? 0 : common.arguments.size() - 1; }

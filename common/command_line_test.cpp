@@ -1,4 +1,5 @@
-// Arguments are the runs of bytes above 0x20 in the command tail, with no quoting.
+// Arguments are the words the system hands over, options the words beginning "--" in
+// front of a "--"; a Windows command tail splits by the C runtime's rules.
 #include "common/command_line.h"
 
 #include <gtest/gtest.h>
@@ -8,74 +9,88 @@
 
 #include "common/os.h"
 
-TEST(CommandLineTest, SplitsAtEveryByteUpToBlank) {
-  CommandLineSet(std::string_view(" a.src\tb\x01" "c  d\x1F" "e\0f", 17), "/usr/bin/brismond");
-  ASSERT_EQ(ArgCount(), 6u);
-  EXPECT_EQ(Arg(0), "/usr/bin/brismond");
-  EXPECT_EQ(Arg(1), "a.src");
-  EXPECT_EQ(Arg(2), "b");
-  EXPECT_EQ(Arg(3), "c");
-  EXPECT_EQ(Arg(4), "d");
-  EXPECT_EQ(Arg(5), "e");
-  EXPECT_EQ(Arg(6), "f");
-  EXPECT_EQ(Arg(7), "");
+namespace {
+
+using Words = std::vector<std::string>;
+
+std::vector<std::string> Arguments() {
+  std::vector<std::string> arguments;
+  for (size_t i = 1; i <= ArgCount(); ++i) arguments.emplace_back(Arg(i));
+  return arguments;
 }
 
-TEST(CommandLineTest, WordsOfArgvAreJoinedAndSplitAgain) {
+TEST(CommandLineTest, ArgumentsAndOptionsFromTheWords) {
+  struct Case {
+    Words words;
+    Words arguments;
+    Words options;
+  };
+  const Case cases[] = {
+      {{}, {}, {}},
+      {{"my project/main.src"}, {"my project/main.src"}, {}},  // a word may hold blanks
+      {{"", "a.src", ""}, {"a.src"}, {}},                      // an empty word is none
+      {{" ", "\t"}, {" ", "\t"}, {}},                          // blanks are a word's bytes
+      {{"--help"}, {}, {"--help"}},
+      {{"a.src", "--depfile=a.d", "b"}, {"a.src", "b"}, {"--depfile=a.d"}},
+      {{"--x", "a", "-y"}, {"a", "-y"}, {"--x"}},
+      {{"--x", "--", "--help", "--", "-"}, {"--help", "--", "-"}, {"--x"}},
+      {{"--", ""}, {}, {}},
+      {{"-"}, {"-"}, {}},
+      {{"a--b", "---"}, {"a--b"}, {"---"}},
+  };
+  for (const Case& c : cases) {
+    CommandLineSet(c.words, "/x");
+    std::string shown = ::testing::PrintToString(c.words);
+    EXPECT_EQ(Arguments(), c.arguments) << shown;
+    EXPECT_EQ(OptionWords(), c.options) << shown;
+    EXPECT_EQ(Arg(0), "/x");
+    EXPECT_EQ(Arg(ArgCount() + 1), "") << shown;
+  }
+}
+
+TEST(CommandLineTest, TheWordsOfArgvAsTheyAre) {
   std::string system_tail;
   if (OsCommandTail(&system_tail)) GTEST_SKIP() << "the system keeps the command tail itself";
   char prog[] = "prog";
   char one[] = "two words";
-  char two[] = "Case";
-  char* argv[] = {prog, one, two, nullptr};
-  CommandLineInit(3, argv);
-  ASSERT_EQ(ArgCount(), 3u);
-  EXPECT_EQ(Arg(1), "two");
-  EXPECT_EQ(Arg(2), "words");
-  EXPECT_EQ(Arg(3), "Case");
+  char two[] = "";
+  char three[] = "Case";
+  char* argv[] = {prog, one, two, three, nullptr};
+  CommandLineInit(4, argv);
+  EXPECT_EQ(Arguments(), (Words{"two words", "Case"}));
   EXPECT_EQ(Arg(0)[0], '/');  // the executable's absolute path, not what was typed
 }
 
-TEST(CommandLineTest, EmptyTailHasNoArguments) {
-  CommandLineSet("  \t ", "/x");
-  EXPECT_EQ(ArgCount(), 0u);
-  EXPECT_EQ(Arg(1), "");
-}
-
-TEST(CommandLineTest, ArgumentsAreKeptWhole) {
+TEST(CommandLineTest, ArgumentsAndOptionsAreKeptWhole) {
   std::string long_name(300, 'n');
-  CommandLineSet("a " + long_name, "/x");
+  std::string option = "--depfile=" + std::string(300, 'd');
+  CommandLineSet({"a", long_name, option}, "/x");
   ASSERT_EQ(ArgCount(), 2u);
   EXPECT_EQ(Arg(2), long_name);  // never cut to the name of another file
+  EXPECT_EQ(OptionWords(), Words{option});
 }
 
-TEST(CommandLineTest, WordsBeginningWithTwoDashesAreOptionsWhereverTheyStand) {
+TEST(CommandLineTest, AWindowsCommandTailSplitsAsTheCRuntimeSplitsIt) {
   struct Case {
     const char* tail;
-    std::vector<std::string> arguments;
-    std::vector<std::string> options;
+    Words words;
   };
   const Case cases[] = {
-      {"--help", {}, {"--help"}},
-      {"a.src --depfile=a.d b", {"a.src", "b"}, {"--depfile=a.d"}},
-      {"--x a -y -- --", {"a", "-y"}, {"--x", "--", "--"}},
-      {"-", {"-"}, {}},
-      {"a--b", {"a--b"}, {}},
-      {"x\t--v\x01--w", {"x"}, {"--v", "--w"}},
+      {"", {}},
+      {"  \t ", {}},
+      {" a.src\tb  c ", {"a.src", "b", "c"}},
+      {"\"my project\\main.src\"", {"my project\\main.src"}},
+      {"a\" \"b c", {"a b", "c"}},            // quotes group inside a word
+      {"\"\" x", {"", "x"}},                  // a pair of quotes is an empty word
+      {"\"a b", {"a b"}},                     // an open quote runs to the end
+      {"a\\b c:\\dir\\", {"a\\b", "c:\\dir\\"}},  // backslashes before no quote
+      {"a\\\"b", {"a\"b"}},                   // 2n+1 backslashes: a literal quote
+      {"a\\\\\"b c\"", {"a\\b c"}},           // 2n: n backslashes, the quote groups
+      {"\"c:\\dir\\\\\" x", {"c:\\dir\\", "x"}},
+      {"\"say \"\"hi\"\"\"", {"say \"hi\""}},  // "" inside quotes: a quote
+      {"\x01x y\x1F", {"\x01x", "y\x1F"}},    // only blank and tab separate
   };
-  for (const Case& c : cases) {
-    CommandLineSet(c.tail, "/x");
-    ASSERT_EQ(ArgCount(), c.arguments.size()) << c.tail;
-    for (size_t i = 0; i < c.arguments.size(); ++i)
-      EXPECT_EQ(Arg(i + 1), c.arguments[i]) << c.tail;
-    EXPECT_EQ(OptionWords(), c.options) << c.tail;
-  }
+  for (const Case& c : cases) EXPECT_EQ(SplitCommandTail(c.tail), c.words) << c.tail;
 }
 
-TEST(CommandLineTest, AnOptionIsNeverCut) {
-  std::string word = "--depfile=" + std::string(300, 'd');
-  CommandLineSet("src " + word, "/x");
-  EXPECT_EQ(ArgCount(), 1u);
-  ASSERT_EQ(OptionWords().size(), 1u);
-  EXPECT_EQ(OptionWords()[0], word);
-}
+}  // namespace

@@ -26,6 +26,7 @@ void ResetCommonState() {
   std::free(common.stdinBuffer);
   std::vector<std::string> arguments = std::move(common.arguments);
   std::vector<std::string> option_words = std::move(common.optionWords);
+  auto option_values = std::move(common.optionValues);
   void (*on_break)() = common.osOnBreak;  // the handlers installed stay as they are
   void (*on_end)() = common.osOnEnd;
   unsigned long main_thread = common.osMainThread;
@@ -34,6 +35,7 @@ void ResetCommonState() {
   new (&common) CommonState();
   common.arguments = std::move(arguments);
   common.optionWords = std::move(option_words);
+  common.optionValues = std::move(option_values);
   common.osOnBreak = on_break;
   common.osOnEnd = on_end;
   common.osMainThread = main_thread;

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "common/os.h"
@@ -32,8 +33,9 @@ struct UnfinishedProduct {
 struct CommonState {
   // Command line: argument 0 (the program's path), the arguments and the options, whole.
   std::vector<std::string> arguments;
-  std::vector<std::string> optionWords;  // the words that begin with "--"
-  std::string depfileName;               // the FILE of the last --depfile=FILE
+  std::vector<std::string> optionWords;  // the words that begin with "--", before a "--"
+  // The options taken, in order: name and value ("depfile", "a.d"; a flag's value empty).
+  std::vector<std::pair<std::string, std::string>> optionValues;
 
   // Console: standard output.
   bool consoleOnTerminal;  // standard output is a terminal

@@ -1,6 +1,8 @@
 // The GNU-style options: words beginning "--" that the command line kept apart from the
-// DOS arguments, acted on before a program reads or writes anything.
+// DOS arguments, checked against the program's table before it reads or writes anything.
 #include "common/options.h"
+
+#include <algorithm>
 
 #include "common/command_line.h"
 #include "common/common_state.h"
@@ -11,12 +13,46 @@
 #define QUENOR_VERSION "unknown"  // set by the build from the project's version
 #endif
 
+const OptionSpec kDepfileOption = {
+    "depfile", "FILE",
+    "after a run that wrote its product, write FILE: a make rule\n"
+    "naming every file the run read, for make and ninja\n"};
+
 namespace {
 
-constexpr std::string_view kDepfilePrefix = "--depfile=";
+const OptionSpec kHelpOption = {"help", nullptr, "show this help and end\n"};
+const OptionSpec kVersionOption = {"version", nullptr, "show the version and end\n"};
 
 std::string UsageLine(const ProgramAbout& about) {
   return std::string("Usage: ") + about.name + " " + about.usage + "\n";
+}
+
+// "--NAME=VALUE" or "--NAME" as --help shows it.
+std::string OptionForm(const OptionSpec& option) {
+  std::string form = std::string("--") + option.name;
+  if (option.value) form += std::string("=") + option.value;
+  return form;
+}
+
+// The option's lines of --help: the form, then its help beside it, column by column.
+void AppendOptionHelp(const OptionSpec& option, size_t column, std::string* text) {
+  std::string form = OptionForm(option);
+  std::string_view help = option.help;
+  std::string indent(column, ' ');
+  *text += "  " + form + std::string(column - 2 - form.size(), ' ');
+  while (!help.empty()) {
+    size_t end = help.find('\n');
+    if (end == std::string_view::npos) end = help.size() - 1;
+    *text += std::string(help.substr(0, end)) + "\n";
+    help.remove_prefix(end + 1);
+    if (!help.empty()) *text += indent;
+  }
+}
+
+const OptionSpec* FindOption(const ProgramAbout& about, std::string_view name) {
+  for (const OptionSpec& option : about.options)
+    if (name == option.name) return &option;
+  return nullptr;
 }
 
 // Standard output through the file layer, so a failed write is the run-time error stop
@@ -33,25 +69,44 @@ void WriteToStandardError(const std::string& text) {
   OsWriteAll(OsStandardError(), text.data(), text.size());
 }
 
+// Keeps the value of word, one of about's options; empty when it is right, else what is
+// wrong with it.
+std::string TakeOption(const ProgramAbout& about, const std::string& word) {
+  size_t equals = word.find('=');
+  std::string name = word.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+  const OptionSpec* option = FindOption(about, name);
+  if (!option) return "unknown option '" + word + "'";
+  if (!option->value) {
+    if (equals != std::string::npos) return "option '--" + name + "' takes no value";
+    common.optionValues.emplace_back(name, "");
+    return "";
+  }
+  if (equals == std::string::npos)
+    return "option '" + word + "' needs '=" + option->value + "'";
+  if (equals + 1 == word.size())
+    return "option '" + word + "' needs a value (" + option->value + ")";
+  common.optionValues.emplace_back(name, word.substr(equals + 1));
+  return "";
+}
+
 }  // namespace
 
 std::string HelpText(const ProgramAbout& about) {
+  size_t column = 2 + OptionForm(kVersionOption).size() + 2;
+  for (const OptionSpec& option : about.options)
+    column = std::max(column, 2 + OptionForm(option).size() + 2);
   std::string text = UsageLine(about);
   text += about.description;
   text += "\nOptions:\n";
-  if (about.takesDepfile) {
-    text +=
-        "  --depfile=FILE  after a run that wrote its product, write FILE: a make rule\n"
-        "                  naming every file the run read, for make and ninja\n";
-  }
-  text +=
-      "  --help          show this help and end\n"
-      "  --version       show the version and end\n";
+  for (const OptionSpec& option : about.options) AppendOptionHelp(option, column, &text);
+  AppendOptionHelp(kHelpOption, column, &text);
+  AppendOptionHelp(kVersionOption, column, &text);
   return text;
 }
 
 std::string VersionLine(const ProgramAbout& about) {
-  return std::string(about.name) + " (Quenor tool chain) " + QUENOR_VERSION + "\n";
+  return std::string(about.name) + " (Quenor tool chain) " + QUENOR_VERSION +
+         ", reproducing " + about.reproduces + " for DOS\n";
 }
 
 std::string WrongOptionText(const ProgramAbout& about, std::string_view complaint) {
@@ -61,8 +116,13 @@ std::string WrongOptionText(const ProgramAbout& about, std::string_view complain
   return text;
 }
 
+int UsageError(const ProgramAbout& about, std::string_view complaint) {
+  WriteToStandardError(WrongOptionText(about, complaint));
+  return kUsageExitCode;
+}
+
 bool HandleOptions(const ProgramAbout& about, int* exit_code) {
-  common.depfileName.clear();
+  common.optionValues.clear();
   for (const std::string& word : OptionWords()) {
     if (word == "--help") {
       WriteToStandardOutput(HelpText(about));
@@ -74,21 +134,33 @@ bool HandleOptions(const ProgramAbout& about, int* exit_code) {
       *exit_code = 0;
       return true;
     }
-    std::string complaint = "unknown option '" + word + "'";
-    if (about.takesDepfile && word.compare(0, kDepfilePrefix.size(), kDepfilePrefix) == 0) {
-      if (word.size() > kDepfilePrefix.size()) {
-        common.depfileName = word.substr(kDepfilePrefix.size());
-        continue;
-      }
-      complaint = "option '" + word + "' needs a file name";
-    } else if (about.takesDepfile && word == "--depfile") {
-      complaint = "option '" + word + "' needs '=FILE'";
+    std::string complaint = TakeOption(about, word);
+    if (!complaint.empty()) {
+      *exit_code = UsageError(about, complaint);
+      return true;
     }
-    WriteToStandardError(WrongOptionText(about, complaint));
-    *exit_code = kUsageExitCode;
-    return true;
   }
   return false;
 }
 
-const std::string& DepfileName() { return common.depfileName; }
+bool OptionGiven(std::string_view name) {
+  for (const auto& [given, value] : common.optionValues)
+    if (given == name) return true;
+  return false;
+}
+
+std::string_view OptionValue(std::string_view name) {
+  std::string_view last;
+  for (const auto& [given, value] : common.optionValues)
+    if (given == name) last = value;
+  return last;
+}
+
+std::vector<std::string_view> OptionValues(std::string_view name) {
+  std::vector<std::string_view> values;
+  for (const auto& [given, value] : common.optionValues)
+    if (given == name) values.push_back(value);
+  return values;
+}
+
+std::string_view DepfileName() { return OptionValue("depfile"); }

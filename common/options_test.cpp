@@ -1,4 +1,4 @@
-// The options' decisions and texts: which word decides, the exit codes, the depfile name,
+// The options' decisions and texts: which word decides, the exit codes, the values kept,
 // and what goes to standard output and standard error.
 #include "common/options.h"
 
@@ -7,13 +7,18 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "common/command_line.h"
 
 namespace {
 
-const ProgramAbout kWithDepfile = {"tool", "[--depfile=FILE] IN", "Does a thing.\n", true};
-const ProgramAbout kWithoutDepfile = {"plain", "[IN]", "Does less.\n", false};
+const OptionSpec kToolOptions[] = {
+    kDepfileOption,
+    {"include-dir", "DIR", "look for include files in DIR too;\ngiven again, in order\n"},
+    {"no-listing", nullptr, "write no listing\n"}};
+const ProgramAbout kTool = {"tool", "[OPTION]... IN", "Does a thing.\n", "Tool 2.0", kToolOptions};
+const ProgramAbout kPlain = {"plain", "[IN]", "Does less.\n", "Plain 1.0", {}};
 
 struct Outcome {
   bool handled = false;
@@ -31,9 +36,22 @@ std::string Drain(FILE* file) {
   return text;
 }
 
-// Runs HandleOptions on the tail with standard output and error caught in files.
-Outcome Handle(const ProgramAbout& about, const char* tail) {
-  CommandLineSet(tail, "/x");
+// The words of a command line written with blanks between them.
+std::vector<std::string> Words(const std::string& line) {
+  std::vector<std::string> words;
+  size_t start = 0;
+  while (start <= line.size()) {
+    size_t end = line.find(' ', start);
+    if (end == std::string::npos) end = line.size();
+    words.push_back(line.substr(start, end - start));
+    start = end + 1;
+  }
+  return words;
+}
+
+// Runs HandleOptions on the words of line with standard output and error caught in files.
+Outcome Handle(const ProgramAbout& about, const char* line) {
+  CommandLineSet(Words(line), "/x");
   FILE* out = tmpfile();
   FILE* err = tmpfile();
   int saved_out = dup(1), saved_err = dup(2);
@@ -53,79 +71,105 @@ Outcome Handle(const ProgramAbout& about, const char* tail) {
   return o;
 }
 
-TEST(OptionsTest, RunsWithoutADecidingOptionGoOn) {
+std::vector<std::string> Strings(const std::vector<std::string_view>& views) {
+  return std::vector<std::string>(views.begin(), views.end());
+}
+
+TEST(OptionsTest, RunsWithoutADecidingOptionGoOnWithTheValuesKept) {
   struct Case {
-    const char* tail;
+    const char* line;
     const char* depfile;
+    std::vector<std::string> include_dirs;
+    bool no_listing;
   };
   const Case cases[] = {
-      {"", ""},
-      {"in -x -", ""},
-      {"--depfile=a.d in", "a.d"},
-      {"in --depfile=a.d --depfile=b\\c.d", "b\\c.d"},  // the last one counts
-      {"--depfile==x", "=x"},
+      {"", "", {}, false},
+      {"in -x -", "", {}, false},
+      {"--depfile=a.d in", "a.d", {}, false},
+      {"in --depfile=a.d --depfile=b\\c.d", "b\\c.d", {}, false},  // the last one counts
+      {"--depfile==x", "=x", {}, false},
+      {"--depfile=a b.d", "a", {}, false},  // "b.d" another word: an argument
+      {"--include-dir=x --no-listing in --include-dir=y/z", "", {"x", "y/z"}, true},
+      {"-- --help --bogus", "", {}, false},  // after "--", arguments
+      {"--no-listing -- --depfile=a.d", "", {}, true},
   };
   for (const Case& c : cases) {
-    Outcome o = Handle(kWithDepfile, c.tail);
-    EXPECT_FALSE(o.handled) << c.tail;
-    EXPECT_EQ(o.code, -1) << c.tail;
-    EXPECT_EQ(DepfileName(), c.depfile) << c.tail;
-    EXPECT_EQ(o.out + o.err, "") << c.tail;
+    Outcome o = Handle(kTool, c.line);
+    EXPECT_FALSE(o.handled) << c.line;
+    EXPECT_EQ(o.code, -1) << c.line;
+    EXPECT_EQ(DepfileName(), c.depfile) << c.line;
+    EXPECT_EQ(Strings(OptionValues("include-dir")), c.include_dirs) << c.line;
+    EXPECT_EQ(OptionGiven("no-listing"), c.no_listing) << c.line;
+    EXPECT_EQ(o.out + o.err, "") << c.line;
   }
 }
 
 TEST(OptionsTest, TheFirstDecidingWordEndsTheRun) {
   struct Case {
     const ProgramAbout* about;
-    const char* tail;
+    const char* line;
     int code;
     const char* err_first_line;  // empty: the help or version on standard output
   };
   const Case cases[] = {
-      {&kWithDepfile, "in --help", 0, ""},
-      {&kWithDepfile, "--version --bogus", 0, ""},
-      {&kWithDepfile, "--bogus --help", 64, "tool: unknown option '--bogus'"},
-      {&kWithDepfile, "--", 64, "tool: unknown option '--'"},
-      {&kWithDepfile, "--hel", 64, "tool: unknown option '--hel'"},
-      {&kWithDepfile, "--help=x", 64, "tool: unknown option '--help=x'"},
-      {&kWithDepfile, "--HELP", 64, "tool: unknown option '--HELP'"},
-      {&kWithDepfile, "--depfile", 64, "tool: option '--depfile' needs '=FILE'"},
-      {&kWithDepfile, "--depfile=", 64, "tool: option '--depfile=' needs a file name"},
-      {&kWithDepfile, "--depfile=a.d --depfil=b", 64, "tool: unknown option '--depfil=b'"},
-      {&kWithoutDepfile, "--depfile=a.d", 64, "plain: unknown option '--depfile=a.d'"},
-      {&kWithoutDepfile, "--depfile", 64, "plain: unknown option '--depfile'"},
+      {&kTool, "in --help", 0, ""},
+      {&kTool, "--version --bogus", 0, ""},
+      {&kTool, "--bogus --help", 64, "tool: unknown option '--bogus'"},
+      {&kTool, "--hel", 64, "tool: unknown option '--hel'"},
+      {&kTool, "--help=x", 64, "tool: unknown option '--help=x'"},
+      {&kTool, "--HELP", 64, "tool: unknown option '--HELP'"},
+      {&kTool, "---", 64, "tool: unknown option '---'"},
+      {&kTool, "--=x", 64, "tool: unknown option '--=x'"},
+      {&kTool, "--depfile", 64, "tool: option '--depfile' needs '=FILE'"},
+      {&kTool, "--depfile=", 64, "tool: option '--depfile=' needs a value (FILE)"},
+      {&kTool, "--include-dir", 64, "tool: option '--include-dir' needs '=DIR'"},
+      {&kTool, "--include-dir=", 64, "tool: option '--include-dir=' needs a value (DIR)"},
+      {&kTool, "--no-listing=yes", 64, "tool: option '--no-listing' takes no value"},
+      {&kTool, "--no-listing=", 64, "tool: option '--no-listing' takes no value"},
+      {&kTool, "--depfile=a.d --depfil=b", 64, "tool: unknown option '--depfil=b'"},
+      {&kTool, "--depfile --help", 64, "tool: option '--depfile' needs '=FILE'"},
+      {&kPlain, "--depfile=a.d", 64, "plain: unknown option '--depfile=a.d'"},
+      {&kPlain, "--depfile", 64, "plain: unknown option '--depfile'"},
   };
   for (const Case& c : cases) {
-    Outcome o = Handle(*c.about, c.tail);
-    EXPECT_TRUE(o.handled) << c.tail;
-    EXPECT_EQ(o.code, c.code) << c.tail;
+    Outcome o = Handle(*c.about, c.line);
+    EXPECT_TRUE(o.handled) << c.line;
+    EXPECT_EQ(o.code, c.code) << c.line;
     if (std::string(c.err_first_line).empty()) {
-      EXPECT_EQ(o.err, "") << c.tail;
-      bool help = std::string(c.tail).find("--help") < std::string(c.tail).find("--version");
-      EXPECT_EQ(o.out, help ? HelpText(*c.about) : VersionLine(*c.about)) << c.tail;
+      EXPECT_EQ(o.err, "") << c.line;
+      bool help = std::string(c.line).find("--help") < std::string(c.line).find("--version");
+      EXPECT_EQ(o.out, help ? HelpText(*c.about) : VersionLine(*c.about)) << c.line;
     } else {
-      EXPECT_EQ(o.out, "") << c.tail;
-      EXPECT_EQ(o.err.substr(0, o.err.find('\n')), c.err_first_line) << c.tail;
+      EXPECT_EQ(o.out, "") << c.line;
+      EXPECT_EQ(o.err.substr(0, o.err.find('\n')), c.err_first_line) << c.line;
       EXPECT_NE(o.err.find(std::string("Usage: ") + c.about->name + " " + c.about->usage + "\n"),
                 std::string::npos)
-          << c.tail;
+          << c.line;
     }
   }
 }
 
-TEST(OptionsTest, HelpShowsUsageDescriptionAndTheProgramsOwnOptions) {
-  std::string help = HelpText(kWithDepfile);
-  EXPECT_EQ(help.substr(0, help.find('\n') + 1), "Usage: tool [--depfile=FILE] IN\n");
+TEST(OptionsTest, HelpShowsUsageDescriptionAndEveryOptionInItsColumn) {
+  std::string help = HelpText(kTool);
+  EXPECT_EQ(help.substr(0, help.find('\n') + 1), "Usage: tool [OPTION]... IN\n");
   EXPECT_NE(help.find("Does a thing.\n"), std::string::npos);
-  EXPECT_NE(help.find("  --depfile=FILE"), std::string::npos);
-  EXPECT_NE(help.find("  --help"), std::string::npos);
-  EXPECT_NE(help.find("  --version"), std::string::npos);
-  EXPECT_EQ(HelpText(kWithoutDepfile).find("--depfile"), std::string::npos);
+  EXPECT_NE(help.find("\n  --include-dir=DIR  look for include files in DIR too;\n"
+                      "                     given again, in order\n"),
+            std::string::npos)
+      << help;
+  EXPECT_NE(help.find("\n  --depfile=FILE     after a run"), std::string::npos) << help;
+  EXPECT_NE(help.find("\n  --no-listing       write no listing\n"), std::string::npos) << help;
+  EXPECT_NE(help.find("\n  --help             show this help and end\n"), std::string::npos);
+  EXPECT_NE(help.find("\n  --version          show the version and end\n"), std::string::npos);
+  std::string plain = HelpText(kPlain);
+  EXPECT_EQ(plain.find("--depfile"), std::string::npos);
+  EXPECT_NE(plain.find("\n  --help     show this help"), std::string::npos) << plain;
 }
 
-TEST(OptionsTest, VersionIsOneLineWithTheProjectsVersion) {
-  std::string line = VersionLine(kWithoutDepfile);
-  EXPECT_EQ(line.rfind("plain (Quenor tool chain) ", 0), 0u) << line;
+TEST(OptionsTest, VersionIsOneLineNamingTheDosProgramItReproduces) {
+  std::string line = VersionLine(kTool);
+  EXPECT_EQ(line.rfind("tool (Quenor tool chain) ", 0), 0u) << line;
+  EXPECT_NE(line.find(", reproducing Tool 2.0 for DOS\n"), std::string::npos) << line;
   EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
   EXPECT_EQ(line.find("unknown"), std::string::npos) << line;  // the build gave its version
 }

@@ -12,11 +12,15 @@ namespace {
 
 const char kDebugTableName[] = "debug.dat";
 
+const OptionSpec kOptions[] = {
+    {"output", "FILE", "write the table to FILE instead of debug.dat in the current\n"
+                       "directory\n"}};
+
 const ProgramAbout kAbout = {
-    "dbgdat", "[TEXTFILE]",
+    "dbgdat", "[OPTION]... [TEXTFILE]",
     "Writes debug.dat in the current directory: every line of TEXTFILE (standard input\n"
     "without it), at most 255 bytes, each followed by one zero byte.\n",
-    false};
+    "dbgdat", kOptions};
 
 // Copies every line of input to table as its bytes and a 0x00.
 void WriteDebugTable(DosFile* input, DosFile* table) {
@@ -39,7 +43,7 @@ int main(int argc, char** argv) {
   DosFile input;
   DosOpenRead(Arg(1), &input);  // before debug.dat is touched
   DosFile table;
-  DosCreate(kDebugTableName, &table);
+  DosCreate(OptionGiven("output") ? OptionValue("output") : kDebugTableName, &table);
   WriteDebugTable(&input, &table);
   DosClose(&input);
   DosClose(&table);

@@ -61,7 +61,7 @@ class BodyExpansionTest : public ::testing::Test {
     Init(&params_);
     Init(&out_);
     std::ofstream(dir_ + "/Video.mac", std::ios::binary) << kVideoMac;
-    CommandLineSet(dir_ + "/MAIN.SRC", "/nonexistent/bin/brismond");
+    CommandLineSet({dir_ + "/MAIN.SRC"}, "/nonexistent/bin/brismond");
   }
   void TearDown() override {
     Done(&params_);

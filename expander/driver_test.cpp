@@ -90,7 +90,7 @@ TEST(ExpandUntilStableTest, CallsBehindIncludeLinesAreExpanded) {
   ScratchDir scratch;
   std::ofstream(scratch.path + "/Lib.mac", std::ios::binary) << "Op(0)\r\n  mov ax, @1\r\n.\r\n";
   std::ofstream(scratch.path + "/s.inc", std::ios::binary) << "included\r\n";
-  CommandLineSet(scratch.path + "/main.src", "/nonexistent/brismond");
+  CommandLineSet({scratch.path + "/main.src"}, "/nonexistent/brismond");
   ResetExpanderState();
   ForgetMacroLibraries();
   std::string include = "#" + scratch.path + "/s.inc";

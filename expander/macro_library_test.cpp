@@ -65,7 +65,7 @@ class MacroLibraryTest : public ::testing::Test {
   // at exe_path.
   bool Find(const std::string& source, const std::string& exe_path, const std::string& object,
             const std::string& method) {
-    CommandLineSet(source, exe_path);
+    CommandLineSet({source}, exe_path);
     state.objectName = Text(object);
     state.methodName = Text(method);
     return FindMacro();
@@ -100,11 +100,11 @@ TEST_F(MacroLibraryTest, ArgumentDirectoryEndsAtTheLastSeparator) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.argument);
-    CommandLineSet(c.argument, "/opt/quenor/bin/brismond");
+    CommandLineSet({c.argument}, "/opt/quenor/bin/brismond");
     EXPECT_EQ(ArgumentDirectory(1), c.directory);
   }
   EXPECT_EQ(ArgumentDirectory(0), "/opt/quenor/bin/");
-  CommandLineSet("", "/opt/quenor/bin/brismond");
+  CommandLineSet({}, "/opt/quenor/bin/brismond");
   EXPECT_EQ(ArgumentDirectory(1), "");
 }
 
@@ -250,7 +250,7 @@ TEST_F(MacroLibraryTest, ABodyPastTheLineLimitStopsTheRun) {
     if (c.end_line) text += ".\r\n";
     ForgetMacroLibraries();
     Write("Big.mac", text);
-    CommandLineSet(Path("main.src"), "/nowhere/brismond");
+    CommandLineSet({Path("main.src")}, "/nowhere/brismond");
     FoundDefinition found;
     if (c.code > 1) {
       EXPECT_EXIT(LookUpDefinition(Text("Big"), Text("Run"), &found),

@@ -6,15 +6,17 @@
 
 namespace {
 
+const OptionSpec kOptions[] = {kDepfileOption};
+
 const ProgramAbout kAbout = {
-    "brismond", "[--depfile=FILE] SOURCE",
+    "brismond", "[OPTION]... SOURCE",
     "Expands SOURCE, a Quenor macro-assembly file, into plain assembly written beside it\n"
     "under the same name with the extension \"asm\": include lines (#FILE), data\n"
     "declarations (VALUE:byte, :word, :string) and calls Object.Method(ARGUMENTS), whose\n"
     "definitions come from Object.mac beside SOURCE or else beside brismond. Also writes\n"
     "temp.txt, the listing of repeated calls, in the current directory. Unresolved calls\n"
     "are listed and no output is written (exit code 1).\n",
-    true};
+    "Brismond 1.03", kOptions};
 
 }  // namespace
 

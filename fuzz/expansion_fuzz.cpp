@@ -24,6 +24,7 @@
 // shows each run's exit code and console on standard error.
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sanitizer/allocator_interface.h>
 #include <sanitizer/common_interface_defs.h>
 #include <signal.h>
@@ -261,6 +262,11 @@ unsigned generation = 1;
 size_t trackedUsed;    // slots of this generation, tombstones included
 bool tracking;
 bool trackingOverflowed;
+// The thread of the runs: libFuzzer's own threads (its memory watch) allocate at any
+// time, and what they hold is neither the run's nor to be touched from here.
+pthread_t trackingThread;
+
+bool OnRunThread() { return pthread_equal(pthread_self(), trackingThread) != 0; }
 
 size_t SlotOf(const volatile void* p) {
   uint64_t h = reinterpret_cast<uintptr_t>(p) * 0x9E3779B97F4A7C15u;
@@ -288,7 +294,7 @@ void Compact() {
 }
 
 void OnMalloc(const volatile void* p, size_t size) {
-  if (!tracking || !p) return;
+  if (!tracking || !p || !OnRunThread()) return;
   if (trackedUsed >= kMostTracked) {
     Compact();
     // Still crowded after compacting: compacting again soon would cost more than the run.
@@ -305,7 +311,7 @@ void OnMalloc(const volatile void* p, size_t size) {
 }
 
 void OnFree(const volatile void* p) {
-  if (!tracking || !p) return;
+  if (!tracking || !p || !OnRunThread()) return;
   for (size_t i = SlotOf(p); tracked[i].generation == generation;
        i = (i + 1) & (kTrackedSlots - 1)) {
     if (tracked[i].pointer == p) {
@@ -325,6 +331,7 @@ void* ZeroPages(size_t size) {
 }
 
 void StartTracking() {
+  trackingThread = pthread_self();
   ++generation;
   trackedUsed = 0;
   trackingOverflowed = false;
@@ -650,10 +657,18 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   consoleDir = MakeTemporaryDirectory("quenor_expansion_console");
   EnterWorkDirectory();
   Check(mkdir(kExeDir, 0755) == 0, "cannot make the program directory");
-  CommandLineSet(kSourceName, workDir + "/" + kExeDir + "/brismond");
-  // "#" alone includes standard input; console lines go to a file per run.
-  int null_in = open("/dev/null", O_RDONLY);
-  if (null_in >= 0) dup2(null_in, 0);
+  CommandLineSet({kSourceName}, workDir + "/" + kExeDir + "/brismond");
+  // "#" alone includes standard input: an empty pipe, so the in-process and the forked run
+  // read the same nothing (a file there would be read on by the fork where the other
+  // stopped, and /dev/null may be a file on a broken machine). Console lines go to a file
+  // per run.
+  int empty_in[2];
+  Check(pipe(empty_in) == 0, "cannot make the empty standard input");
+  close(empty_in[1]);
+  if (empty_in[0] != 0) {
+    dup2(empty_in[0], 0);
+    close(empty_in[0]);
+  }
   Bytes console_name = consoleDir + "/in-process";
   inProcessConsole = open(console_name.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
   Check(inProcessConsole >= 0, "cannot make the console file");
@@ -661,7 +676,6 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   close(inProcessConsole);
   inProcessConsole = 1;
   signal(SIGPIPE, SIG_IGN);
-  SaveSignals();
   tracked = static_cast<TrackedSlot*>(ZeroPages(kTrackedSlots * sizeof(TrackedSlot)));
   trackedOrder = static_cast<uint32_t*>(ZeroPages(kMostTracked * sizeof(uint32_t)));
   compacted = static_cast<TrackedSlot*>(ZeroPages(kMostTracked * sizeof(TrackedSlot)));
@@ -675,6 +689,11 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // libFuzzer sets its handlers after the initialisation: saved at the first input, so that
+  // a failed check still reaches its handler, which writes the input out.
+  static bool signals_saved = false;
+  if (!signals_saved) SaveSignals();
+  signals_saved = true;
   std::vector<InputFile> files = SplitInput(Bytes(reinterpret_cast<const char*>(data), size));
   uint64_t hash = Hash(data, size);
   breakAtCheck = hash % kBreakEvery == 0 ? 1 + static_cast<long>((hash >> 8) % kBreakChecks) : 0;

@@ -342,26 +342,37 @@ void CheckSubstitution(const Bytes& input) {
 // ---- Names: the command line, output names, header names ----
 
 void CheckNames(const Bytes& input) {
-  // The command tail splits at every byte from 0x00 to 0x20; argument 0 is the program.
-  // Words beginning "--" are options, whole and apart from the arguments.
-  CommandLineSet(input, "/prog/dir/brismond");
+  // The input's NUL-separated pieces as the words of argv: an empty word is none, words
+  // beginning "--" are options, whole and apart from the arguments, up to a word "--".
+  std::vector<std::string> argv_words;
+  for (size_t start = 0;;) {
+    size_t end = input.find('\0', start);
+    argv_words.push_back(input.substr(start, end == Bytes::npos ? Bytes::npos : end - start));
+    if (end == Bytes::npos) break;
+    start = end + 1;
+  }
+  CommandLineSet(argv_words, "/prog/dir/brismond");
   std::vector<Bytes> words;
   std::vector<std::string> options;
-  Bytes word;
-  for (char c : input + " ") {
-    if (static_cast<unsigned char>(c) > 0x20) {
-      word += c;
-    } else if (!word.empty()) {
-      if (word.compare(0, 2, "--") == 0) options.push_back(word);
-      else words.push_back(word);
-      word.clear();
-    }
+  bool ended = false;
+  for (const Bytes& word : argv_words) {
+    if (word.empty()) continue;
+    if (!ended && word == "--") ended = true;
+    else if (!ended && word.compare(0, 2, "--") == 0) options.push_back(word);
+    else words.push_back(word);
   }
   Expect(OptionWords() == options, "OptionWords", input);
   Expect(ArgCount() == words.size(), "ArgCount", input);
   for (size_t i = 0; i < words.size(); ++i)
     Expect(Arg(i + 1) == words[i], "Arg, whole", input, Bytes(Arg(i + 1)), words[i]);
   Expect(Arg(words.size() + 1).empty(), "an argument beyond the count", input);
+  // A Windows command tail: every word it splits into holds no blank or tab unless the
+  // tail held a quote, and splitting never reads past the tail.
+  if (input.find('"') == Bytes::npos) {
+    for (const std::string& word : SplitCommandTail(input))
+      Expect(!word.empty() && word.find_first_of(" \t") == std::string::npos,
+             "SplitCommandTail without quotes", input);
+  }
   Expect(Arg(0) == "/prog/dir/brismond", "Arg(0)", input);
   Expect(ArgumentDirectory(0) == "/prog/dir/", "the program's directory", input);
 

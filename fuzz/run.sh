@@ -4,10 +4,17 @@
 # (fuzz/regressions/<target>) and what earlier runs found (build-fuzz/corpus/<target>),
 # with the target's dictionary (fuzz/<target>.dict) where it has one.
 #
-# Short round (the test command's): first every kept regression input is replayed, then
-# each target runs for a while. Any crash, hang, leak, failed check or sanitizer report
-# stops the script with a non-zero exit code; the input is left in build-fuzz/artifacts/.
+# Round: first every kept regression input is replayed, then each target fuzzes for a while
+# (random seeds). Any crash, hang, leak, failed check or sanitizer report stops the script
+# with a non-zero exit code and a line naming the file that holds the input and the command
+# that replays it (the inputs go to build-fuzz/artifacts/).
 #   fuzz/run.sh [seconds per target] [parallel workers per target]   (default 20, 1)
+# The test command's round (--fixed): the same, but each target runs a fixed count of inputs
+# from a fixed seed of its own, over the committed seeds and kept inputs only, with nothing
+# scheduled by the clock, so that a round on the same commit makes the same inputs (what it
+# finds goes to build-fuzz/round/, emptied first). A slow machine stops a target after 300
+# seconds.
+#   fuzz/run.sh --fixed
 #
 # Campaign: a count of inputs per target shared out among independent workers (a worker
 # that finds a fault is started again for the rest of its share), then the corpus
@@ -26,6 +33,7 @@ cd "$(dirname "$0")/.."
 targets=(line_fuzz expansion_fuzz reader_fuzz lsp_fuzz)
 campaign=0
 speed=0
+fixed=0
 seconds=20
 workers=1
 inputs=10000000
@@ -36,6 +44,7 @@ while [ $# -gt 0 ]; do
   case "$1" in
     --campaign) campaign=1 ;;
     --speed) speed=1 ;;
+    --fixed) fixed=1 ;;
     --inputs) inputs="$2"; shift ;;
     --inputs=*) inputs="${1#*=}" ;;
     --max-seconds) max_seconds="$2"; shift ;;
@@ -43,7 +52,7 @@ while [ $# -gt 0 ]; do
     --workers) workers="$2"; workers_given=1; shift ;;
     --workers=*) workers="${1#*=}"; workers_given=1 ;;
     --targets=*) IFS=, read -r -a targets <<<"${1#*=}" ;;
-    -h|--help) sed -n '2,20p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,27p' "$0"; exit 0 ;;
     *) positional+=("$1") ;;
   esac
   shift
@@ -89,6 +98,21 @@ if [ "$speed" = 1 ]; then
   exit 0
 fi
 
+# The inputs that the fixed round runs per target, about 20 seconds each on a quiet machine.
+declare -A fixed_runs=([line_fuzz]=200000 [expansion_fuzz]=20000 [reader_fuzz]=40000)
+
+# After a failed run of target: the file that holds each input it wrote since marker, with
+# the command that replays it; or that it wrote none.
+report_inputs() {
+  local target=$1 marker=$2 log=$3 found=0 input
+  while IFS= read -r -d '' input; do
+    found=1
+    printf '%s: the input is in %q; replay it with: %q %q\n' "$target" "$input" \
+      "$PWD/build-fuzz/bin/$target" "$input" >&2
+  done < <(find build-fuzz/artifacts -maxdepth 1 -type f -name "$target-*" -newer "$marker" -print0)
+  [ "$found" = 1 ] || echo "$target failed without writing its input (log: $log)" >&2
+}
+
 if [ "$campaign" = 0 ]; then
   mkdir -p build-fuzz/artifacts
   # Each kept regression input is a test of the fuzz build (fuzz.<target>.<name>).
@@ -96,24 +120,44 @@ if [ "$campaign" = 0 ]; then
   pattern="^fuzz\\.($(IFS='|'; echo "${targets[*]}"))\\."
   if ! ctest --test-dir build-fuzz -R "$pattern" -j"$jobs" --output-on-failure >"$log" 2>&1; then
     tail -n 60 "$log" >&2
+    sed -nE 's/^ *[0-9]+ - fuzz\.([a-z_]+)\.(.*) \([A-Za-z ]+\)$/\1 \2/p' "$log" |
+      while read -r target name; do
+        printf 'kept input %q fails; replay it with: %q %q\n' "fuzz/regressions/$target/$name" \
+          "$PWD/build-fuzz/bin/$target" "$PWD/fuzz/regressions/$target/$name" >&2
+      done
     echo "a kept regression input fails (log: $log)" >&2
     exit 1
   fi
   grep -aE "tests passed|No tests were found" "$log" | sed 's/^/regression inputs: /' || true
+  index=0
   for target in "${targets[@]}"; do
-    corpus=build-fuzz/corpus/$target
+    index=$((index + 1))
+    if [ "$fixed" = 1 ]; then
+      corpus=build-fuzz/round/$target
+      rm -rf "$corpus"
+      run_options=(-runs="${fixed_runs[$target]:-20000}" -seed="$index" -max_total_time=300
+                   -reload=0 -max_len=4096 -timeout=600 -rss_limit_mb=2048)
+      what="${fixed_runs[$target]:-20000} inputs from seed $index"
+    else
+      corpus=build-fuzz/corpus/$target
+      run_options=(-max_total_time="$seconds" "${common_options[@]}")
+      what="${seconds}s"
+    fi
     mkdir -p "$corpus"
     corpora=("$corpus" "fuzz/corpus/$target")
     [ -d "fuzz/regressions/$target" ] && corpora+=("fuzz/regressions/$target")
     parallel=()
-    [ "$workers" -gt 1 ] && parallel=(-fork="$workers")
+    [ "$workers" -gt 1 ] && [ "$fixed" = 0 ] && parallel=(-fork="$workers")
     log=build-fuzz/artifacts/$target.log
-    echo "fuzzing $target for ${seconds}s"
-    if ! "build-fuzz/bin/$target" -max_total_time="$seconds" "${common_options[@]}" \
-         $(dict_option "$target") -print_final_stats=1 "${parallel[@]}" \
+    marker=build-fuzz/artifacts/.$target.start
+    touch "$marker"
+    echo "fuzzing $target: $what"
+    if ! "build-fuzz/bin/$target" "${run_options[@]}" $(dict_option "$target") \
+         -print_final_stats=1 "${parallel[@]}" \
          -artifact_prefix="$PWD/build-fuzz/artifacts/$target-" "${corpora[@]}" >"$log" 2>&1; then
       tail -n 60 "$log" >&2
-      echo "$target found a fault; the input is in build-fuzz/artifacts/ (log: $log)" >&2
+      report_inputs "$target" "$marker" "$log"
+      echo "$target found a fault (log: $log)" >&2
       exit 1
     fi
     grep -E "^(stat::number_of_executed_units|Done)" "$log" | tail -n 1 || true

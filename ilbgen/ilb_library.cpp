@@ -10,6 +10,7 @@
 #include "common/console.h"
 #include "common/dos_file.h"
 #include "common/dos_search.h"
+#include "common/options.h"
 #include "common/program_end.h"
 
 IlbState ilb;
@@ -52,7 +53,8 @@ int RunIlbgen() {
   ConsoleLine(kIlbBanner);
   if (ArgCount() != 2) {
     ConsoleLine(kIlbUsage);
-    return 0;
+    // Asked for nothing, it has done what was asked; else a build must not go on.
+    return ArgCount() == 0 ? 0 : kUsageExitCode;
   }
   GatherSprites(Arg(1));
   BuildIndex();

@@ -31,7 +31,8 @@ extern const char kDataLimitMessage[];    // the 16 KB limit (CP866)
 extern const char kSpriteLimitMessage[];  // the 255-sprite limit (CP866)
 
 // The run: banner, then either the usage line (argument count not 2) or the library of
-// every file matching argument 1 written as argument 2. Returns the exit code (0).
+// every file matching argument 1 written as argument 2. Returns the exit code: 0, or
+// kUsageExitCode when one, three or more arguments were given.
 // REQUIRES: ConsoleOpen and CommandLineInit done.
 int RunIlbgen();
 

@@ -7,14 +7,19 @@
 #include "common/options.h"
 #include "ilbgen/ilb_library.h"
 
+#include <string>
+
 namespace {
 
+const OptionSpec kOptions[] = {kDepfileOption};
+
 const ProgramAbout kAbout = {
-    "ilbgen", "[--depfile=FILE] MASK LIBRARY",
+    "ilbgen", "[OPTION]... MASK LIBRARY",
     "Packs every file that the DOS wildcard MASK matches (*.spr, sprites\\*.spr, A?.SPR;\n"
     "case does not count), in name order, into the ILB sprite library LIBRARY: a count\n"
-    "byte, a 16-bit offset per sprite, then the sprites' bytes, less than 16 KB of data.\n",
-    true};
+    "byte, a 16-bit offset per sprite, then the sprites' bytes, less than 16 KB of data.\n"
+    "Quote the mask, so that the shell does not expand it.\n",
+    "the Quenor ILB generator", kOptions};
 
 }  // namespace
 
@@ -25,9 +30,13 @@ int main(int argc, char** argv) {
   ConsoleOpen();
   BreakEndsAtOnce();
   code = RunIlbgen();
-  // With two arguments a run that ends here has written its library; else it showed usage.
+  ConsoleFlush();
+  if (code == kUsageExitCode) {
+    return UsageError(kAbout, "needs two arguments, MASK and LIBRARY, not " +
+                                  std::to_string(ArgCount()));
+  }
+  // With two arguments a run that ends here has written its library.
   if (code == 0 && ArgCount() == 2 && !DepfileName().empty())
     WriteDepfile(DepfileName(), Arg(2));
-  ConsoleFlush();
   return code;
 }

@@ -10,34 +10,25 @@
 
 namespace {
 
+const OptionSpec kOptions[] = {
+    {"stdio", nullptr, "talk on standard input and output (the one way there is;\nsome clients ask for it)\n"},
+};
+
 const ProgramAbout kAbout = {
     "brismond-lsp", "[--stdio]",
     "The Quenor language server: speaks the language server protocol (3.17) on standard\n"
     "input and output, for an editor that starts it. Diagnostics, go to definition, hover,\n"
     "completion of Object.Method calls and the definitions of a .mac library, from a run of\n"
-    "brismond in memory over the editor's unsaved text. --stdio (what some clients pass)\n"
-    "changes nothing.\n",
-    false};
+    "brismond in memory over the editor's unsaved text.\n",
+    "Brismond 1.03", kOptions};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  // "--stdio" names the one transport there is; every other word is the common options'.
-  std::string tail;
-  for (int i = 1; i < argc; ++i) {
-    if (std::string(argv[i]) == "--stdio") continue;
-    tail += tail.empty() ? "" : " ";
-    tail += argv[i];
-  }
-  std::string exe_path = OsExecutablePath();
-  CommandLineSet(tail, exe_path.empty() && argc > 0 ? argv[0] : exe_path);
+  CommandLineInit(argc, argv);
   int code = 0;
   if (HandleOptions(kAbout, &code)) return code;
-  if (ArgCount() > 0) {
-    std::string text = WrongOptionText(kAbout, "unexpected argument '" + std::string(Arg(1)) + "'");
-    OsWriteAll(OsStandardError(), text.data(), text.size());
-    return kUsageExitCode;
-  }
+  if (ArgCount() > 0) return UsageError(kAbout, "unexpected argument '" + std::string(Arg(1)) + "'");
   BreakEndsAtOnce();
   LspServer server;
   static char buffer[1 << 16];

@@ -35,6 +35,7 @@ command -v make >/dev/null || need+=(make)        # the depfile tests drive make
 command -v ninja >/dev/null || need+=(ninja-build)  # ... and ninja
 command -v man >/dev/null || need+=(man-db)       # the man pages are checked with man
 command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)  # the .deb's dependencies
+command -v lintian >/dev/null || need+=(lintian)  # the .deb as Debian checks a package
 [ -f /usr/include/nlohmann/json.hpp ] || need+=(nlohmann-json3-dev)  # the language server's JSON
 # Installed when root; without them the tests that use them are skipped.
 want=()
@@ -135,7 +136,7 @@ windows_stage() {
   local case_name
   for case_name in example example-depfiles calls nested plain missing-source \
       missing-directory unresolved-calls sprite-16384 sprite-256 standard-input \
-      library-beside-program console-window; do
+      library-beside-program console-window arguments; do
     check "windows $case_name" bash tests/windows_compare.sh build/bin build-windows/bin \
       "$case_name" "$workloads"
   done

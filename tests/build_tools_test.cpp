@@ -79,7 +79,7 @@ TEST_F(BuildToolsTest, MakeWithTheDepfileIncluded) {
   Write("Makefile",
         "main.asm: main.src\n"
         "\techo run >> runs.log\n"
-        "\t" + ProgramPath("brismond") + " --depfile=main.d main.src\n"
+        "\t" + BuildCommandQuoted(ProgramPath("brismond")) + " --depfile=main.d main.src\n"
         "-include main.d\n");
   RebuildsExactlyWhatChanged(make, {"-s"});
 }
@@ -89,7 +89,7 @@ TEST_F(BuildToolsTest, NinjaWithDepsGcc) {
   if (ninja.empty()) GTEST_SKIP() << "ninja is not installed";
   Write("build.ninja",
         "rule brismond\n"
-        "  command = echo run >> runs.log && " + ProgramPath("brismond") +
+        "  command = echo run >> runs.log && " + BuildCommandQuoted(ProgramPath("brismond")) +
             " --depfile=$out.d $in\n"
         "  depfile = $out.d\n"
         "  deps = gcc\n"

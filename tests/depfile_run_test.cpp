@@ -94,9 +94,9 @@ TEST_F(DepfileRunTest, IlbgenNamesTheGatheredSpritesButNotItsOwnLibrary) {
   r = Run("ilbgen", {"empty/*.spr", "none.ilb", "--depfile=none.d"});
   ASSERT_EQ(r.exit_code, 0) << r.out;
   EXPECT_EQ(Read("none.d"), "none.ilb:\n");
-  // Usage shown: no library, so no depfile.
+  // Usage shown for one argument: no library, so no depfile.
   r = Run("ilbgen", {"*.spr", "--depfile=usage.d"});
-  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.exit_code, 64);
   EXPECT_FALSE(Exists("usage.d"));
 }
 

@@ -90,16 +90,16 @@ class DosExampleTest : public ProgramTest {
     for (const char* tool : {"brismond", "ilbgen", "dbgdat"}) {
       std::string variable = tool;
       for (char& c : variable) c = static_cast<char>(c - 'a' + 'A');
-      args.push_back(variable + "=" + ProgramPath(tool));
+      args.push_back(variable + "=" + BuildCommandQuoted(ProgramPath(tool)));
     }
-    args.push_back("NASM=" + nasm_);
-    args.push_back("DOSBOX=" + dosbox_);
+    args.push_back("NASM=" + BuildCommandQuoted(nasm_));
+    args.push_back("DOSBOX=" + BuildCommandQuoted(dosbox_));
     return RunIn(dir_, make_, args);
   }
 
-  // Whether make's log shows a command of this program.
+  // Whether make's log shows a command of this program (named as Make names it).
   static bool Ran(const RunResult& make, const std::string& program) {
-    return make.out.find(program + " ") != std::string::npos;
+    return make.out.find(ShellQuoted(program) + " ") != std::string::npos;
   }
 
   // The products' time stamps (those that exist).
@@ -145,8 +145,8 @@ TEST_F(DosExampleTest, TheProgramPrintsWhatTheProductsHoldAndMakeRedoesOnlyWhatC
   }
   EXPECT_TRUE(Exists("main.d") && Exists("SPRITES.d")) << "the tools write their depfiles";
   EXPECT_FALSE(Read("temp.txt").empty()) << "a call repeated in main.src is listed";
-  // The README's excerpt of main.asm, the block after "becomes", is what brismond wrote.
-  const std::string readme = ReadFileBytes(std::string(QUENOR_SOURCE_DIR) + "/README.md");
+  // docs/example.md's excerpt of main.asm, the block after "becomes", is what brismond wrote.
+  const std::string readme = ReadFileBytes(std::string(QUENOR_SOURCE_DIR) + "/docs/example.md");
   size_t at = readme.find(" becomes\n\n");
   ASSERT_NE(at, std::string::npos);
   std::string excerpt;
@@ -165,12 +165,12 @@ TEST_F(DosExampleTest, TheProgramPrintsWhatTheProductsHoldAndMakeRedoesOnlyWhatC
   EXPECT_EQ(Read("OUT.TXT"), SpriteListing(ilb) + kDebugTitle + DebugListing(debug));
   EXPECT_EQ(Read("EXIT.TXT"), "0\r\n");
   EXPECT_NE(run.out.find(Read("OUT.TXT")), std::string::npos) << "make run shows OUT.TXT";
-  std::string shown;  // as the README shows it: a block indented by four blanks
+  std::string shown;  // as docs/example.md shows it: a block indented by four blanks
   for (const std::string& line : CrLfLines(Read("OUT.TXT"))) {
     shown += line.empty() ? "\n" : "    " + line + "\n";
   }
   EXPECT_NE(readme.find("\n\n" + shown + "\n"), std::string::npos)
-      << "the README shows the run's output:\n" << shown;
+      << "docs/example.md shows the run's output:\n" << shown;
 
   // The products are those of the example's sources, so the comparison covers every sprite
   // (an empty one among them) and every line of the debug text.

@@ -150,16 +150,33 @@ TEST_F(IlbgenTest, DataLimitFallsOnThe16384thByte) {
 }
 
 TEST_F(IlbgenTest, UsageUnlessExactlyTwoArguments) {
-  const std::vector<std::vector<std::string>> arg_lists = {
-      {}, {"*.spr"}, {"*.spr", "test.ilb", "extra"}, {"*.spr", "test.ilb", "a", "b"}};
+  // Without arguments nothing was asked (0); with a wrong count a build must stop (64).
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+  };
+  const Case cases[] = {{{}, 0},
+                        {{"*.spr"}, 64},
+                        {{"*.spr", "test.ilb", "extra"}, 64},
+                        {{"a.spr", "b.spr", "test.ilb"}, 64},  // an unquoted mask, expanded
+                        {{"*.spr", "test.ilb", "a", "b"}, 64},
+                        {{"", "*.spr", ""}, 64}};  // empty words are no arguments
   Write("a.spr", "sprite");
+  Write("b.spr", "sprite");
   Write("test.ilb", "old library");
   std::vector<std::string> before = Listing(dir_);
-  for (const auto& args : arg_lists) {
+  for (const Case& c : cases) {
+    const std::vector<std::string>& args = c.args;
     SCOPED_TRACE(args.size());
     RunResult r = Run("ilbgen", args);
-    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.exit_code, c.code);
     EXPECT_EQ(r.out, kBanner + kUsage);
+    if (c.code == 0) {
+      EXPECT_EQ(r.err, "");
+    } else {
+      EXPECT_EQ(r.err.rfind("ilbgen: needs two arguments, MASK and LIBRARY, not ", 0), 0u) << r.err;
+      EXPECT_NE(r.err.find("\nUsage: ilbgen "), std::string::npos) << r.err;
+    }
     EXPECT_EQ(Listing(dir_), before);
     EXPECT_EQ(Read("test.ilb"), "old library");
     EXPECT_FALSE(Exists("extra"));

@@ -52,10 +52,11 @@ TEST_F(OptionsRunTest, HelpAndVersionWriteOnlyTheirTextAndTouchNothing) {
         EXPECT_EQ(r.out.rfind(std::string("Usage: ") + p.program + " ", 0), 0u) << r.out;
       } else {
         EXPECT_EQ(r.out.rfind(std::string(p.program) + " (Quenor tool chain) ", 0), 0u) << r.out;
+        EXPECT_NE(r.out.find(", reproducing "), std::string::npos) << r.out;
         EXPECT_EQ(r.out.find('\n'), r.out.size() - 1) << r.out;
       }
-      EXPECT_EQ(r.out.find("Brismond 1.03"), std::string::npos) << r.out;
-      EXPECT_EQ(r.out.find("Quenor ILB generator"), std::string::npos) << r.out;
+      EXPECT_EQ(r.out.find("Brismond 1.03/DOS"), std::string::npos) << r.out;
+      EXPECT_EQ(r.out.find("Quenor ILB generator\r\n"), std::string::npos) << r.out;
       EXPECT_EQ(Entries(), before) << p.program << " " << option;
     }
   }
@@ -64,11 +65,14 @@ TEST_F(OptionsRunTest, HelpAndVersionWriteOnlyTheirTextAndTouchNothing) {
 TEST_F(OptionsRunTest, WrongOptionsEndWith64AndTouchNothing) {
   Prepare();
   std::vector<std::string> before = Entries();
-  const std::vector<std::string> wrong = {"--", "--hel", "--helpme", "--depfile", "--x=1"};
+  const std::vector<std::string> wrong = {"--hel", "--helpme", "--depfile", "--x=1", "---"};
   for (const ProgramArgs& p : kPrograms) {
     std::vector<std::string> words = wrong;
-    if (std::string(p.program) == "dbgdat") words.push_back("--depfile=d.d");
-    else words.push_back("--depfile=");
+    if (std::string(p.program) == "dbgdat") {
+      words.insert(words.end(), {"--depfile=d.d", "--output", "--output="});
+    } else {
+      words.push_back("--depfile=");
+    }
     for (const std::string& word : words) {
       std::vector<std::string> args = p.args;
       args.push_back(word);

@@ -43,7 +43,7 @@ done
 for program in brismond ilbgen dbgdat brismond-lsp; do
   [ -x "$tmp/root/usr/bin/$program" ] || { echo "no /usr/bin/$program"; exit 1; }
   ls "$tmp/root/usr/share/man/man1/$program.1"* >/dev/null || { echo "no man page of $program"; exit 1; }
-  "$tmp/root/usr/bin/$program" --version | grep -q "^$program (Quenor tool chain) $version\$" ||
+  "$tmp/root/usr/bin/$program" --version | grep -q "^$program (Quenor tool chain) $version, reproducing " ||
     { echo "$program --version"; exit 1; }
 done
 tar -tzf "${tgzs[0]}" >"$tmp/tgz.list"

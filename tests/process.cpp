@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/resource.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -92,10 +93,13 @@ namespace {
 
 int StartIn(const std::string& dir, const std::string& program_path,
             const std::vector<std::string>& args, const std::string& stdin_path) {
+  int ended[2] = {-1, -1};  // an input at its end: a pipe whose writing end is closed
+  if (stdin_path.empty() && pipe(ended) != 0) return -1;
   pid_t pid = fork();
   if (pid == 0) {
     setsid();
-    int in = open(stdin_path.c_str(), O_RDONLY);
+    int in = stdin_path.empty() ? ended[0] : open(stdin_path.c_str(), O_RDONLY);
+    if (ended[1] >= 0) close(ended[1]);
     int null = open("/dev/null", O_RDWR);
     dup2(in, 0);
     dup2(null, 1);
@@ -104,6 +108,8 @@ int StartIn(const std::string& dir, const std::string& program_path,
     if (null > 2) close(null);
     Exec(dir, program_path, args);
   }
+  if (ended[0] >= 0) close(ended[0]);
+  if (ended[1] >= 0) close(ended[1]);
   return pid;
 }
 
@@ -115,9 +121,26 @@ int WaitExit(int pid) {
   return -1;
 }
 
-RunResult RunIn(const std::string& dir, const std::string& program_path,
-                const std::vector<std::string>& args, const std::string& input,
-                const ChildSetup& setup) {
+namespace {
+
+// A copy of the program at path in a new directory that every user may enter, so that
+// another user can run it wherever the build tree is. Its directory goes to *copy_dir;
+// empty when it cannot be made.
+std::string ReachableCopy(const std::string& path, std::string* copy_dir) {
+  char pattern[] = "/tmp/quenor-bin-XXXXXX";
+  if (!mkdtemp(pattern)) return "";
+  *copy_dir = pattern;
+  std::string copy = *copy_dir + "/" + std::filesystem::path(path).filename().string();
+  std::error_code err;
+  std::filesystem::copy_file(path, copy, err);
+  if (err || chmod(copy_dir->c_str(), 0755) != 0 || chmod(copy.c_str(), 0755) != 0) return "";
+  return copy;
+}
+
+// The run itself, program_path reachable by the user it runs as.
+RunResult RunReachable(const std::string& dir, const std::string& program_path,
+                       const std::vector<std::string>& args, const std::string& input,
+                       const ChildSetup& setup) {
   RunResult result;
   int in[2], out[2], err[2];
   if (pipe(in) || pipe(out) || pipe(err)) return result;
@@ -147,6 +170,25 @@ RunResult RunIn(const std::string& dir, const std::string& program_path,
   close(err[1]);
   Pump(in[1], input, out[0], err[0], &result, pid);
   result.exit_code = WaitExit(pid);
+  return result;
+}
+
+}  // namespace
+
+RunResult RunIn(const std::string& dir, const std::string& program_path,
+                const std::vector<std::string>& args, const std::string& input,
+                const ChildSetup& setup) {
+  if (setup.uid < 0) return RunReachable(dir, program_path, args, input, setup);
+  std::string copy_dir;
+  std::string copy = ReachableCopy(program_path, &copy_dir);
+  RunResult result;
+  if (copy.empty()) {
+    result.err = "cannot copy " + program_path + " where another user may run it";
+  } else {
+    result = RunReachable(dir, copy, args, input, setup);
+  }
+  std::error_code ignored;
+  if (!copy_dir.empty()) std::filesystem::remove_all(copy_dir, ignored);
   return result;
 }
 
@@ -207,4 +249,45 @@ void ProgramTest::SetUp() {
 void ProgramTest::TearDown() {
   std::error_code ignored;
   std::filesystem::remove_all(dir_, ignored);
+}
+
+std::string ShellQuoted(const std::string& word) {
+  std::string quoted = "'";
+  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+std::string BuildCommandQuoted(const std::string& word) {
+  std::string quoted;
+  for (char c : ShellQuoted(word)) quoted += c == '$' ? std::string("$$") : std::string(1, c);
+  return quoted;
+}
+
+namespace {
+
+// A character device 1,3 that takes a write and reads as empty.
+bool IsNullDevice(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode) || st.st_rdev != makedev(1, 3))
+    return false;
+  int fd = open(path.c_str(), O_RDWR);
+  if (fd < 0) return false;
+  char c;
+  bool works = write(fd, "x", 1) == 1 && read(fd, &c, 1) == 0;
+  close(fd);
+  return works;
+}
+
+}  // namespace
+
+std::string NullDevice(const std::string& dir, std::string* why) {
+  std::string own = dir + "/null-device";
+  if (geteuid() == 0 && mknod(own.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+    chmod(own.c_str(), 0666);
+    if (IsNullDevice(own)) return own;
+    unlink(own.c_str());  // a file system that refuses devices (nodev)
+  }
+  if (IsNullDevice("/dev/null")) return "/dev/null";
+  *why = "no device node can be made here and /dev/null is no null device";
+  return "";
 }

@@ -27,16 +27,19 @@ struct ChildSetup {
 };
 
 // Runs program_path with args in directory dir, in a new session (no controlling
-// terminal), standard input fed from input. Waits at most 60 s, then kills it.
+// terminal), standard input fed from input. Waits at most 60 s, then kills it. Run as
+// another user (setup.uid), the program is run from a copy in a fresh directory that every
+// user may enter, since its own may be private.
 RunResult RunIn(const std::string& dir, const std::string& program_path,
                 const std::vector<std::string>& args, const std::string& input = "",
                 const ChildSetup& setup = ChildSetup());
 
-// Starts program_path with args in dir, in a new session, with standard input, output and
-// error on /dev/null; returns its process id. WaitExit gives its exit status, or 128 +
-// the signal that ended it.
+// Starts program_path with args in dir, in a new session, with standard output and error on
+// /dev/null and standard input read from stdin_path (empty: an input that is at its end at
+// once, whatever /dev/null is); returns its process id. WaitExit gives its exit status, or
+// 128 + the signal that ended it.
 int StartIn(const std::string& dir, const std::string& program_path,
-            const std::vector<std::string>& args, const std::string& stdin_path = "/dev/null");
+            const std::vector<std::string>& args, const std::string& stdin_path = "");
 int WaitExit(int pid);
 
 // True when text is exactly the run-time error stop's line for code, with its CR LF.
@@ -49,6 +52,16 @@ void WriteFileBytes(const std::string& path, const std::string& bytes);
 bool PathExists(const std::string& path);
 // The path of a program found on PATH, or empty.
 std::string FindInPath(const std::string& program);
+
+// word as one word of a shell command line, quoted: blanks and any other bytes kept.
+std::string ShellQuoted(const std::string& word);
+// The same for a make recipe or a ninja command: "$" doubled as both want it.
+std::string BuildCommandQuoted(const std::string& word);
+
+// A character device that takes every write and reads as empty, for tests of products
+// that are devices: a node of its own made in dir where that is allowed (root), else
+// /dev/null when it is such a device. Empty when there is none; *why then says why.
+std::string NullDevice(const std::string& dir, std::string* why);
 
 // A fresh temporary directory per test, removed afterwards.
 class ProgramTest : public ::testing::Test {

@@ -106,14 +106,19 @@ TEST_F(ProductsTest, ALinkIsReplacedAndItsTargetLeftAlone) {
 }
 
 TEST_F(ProductsTest, DevicesAndFifosAreWrittenInPlace) {
+  std::string why;
+  std::string device = NullDevice(dir_, &why);
+  if (device.empty()) GTEST_SKIP() << why;
   for (const Kind& k : Kinds()) {
     SCOPED_TRACE(k.label);
     WriteInputs();
     std::filesystem::remove(Path(k.product));
-    symlink("/dev/null", Path(k.product).c_str());
+    symlink(device.c_str(), Path(k.product).c_str());
     RunResult r = Run(k.program, k.args);
     EXPECT_EQ(r.exit_code, 0) << r.out;
     EXPECT_TRUE(S_ISLNK(Mode(k.product)));  // the link to the device stays
+    struct stat st;
+    EXPECT_TRUE(stat(device.c_str(), &st) == 0 && S_ISCHR(st.st_mode)) << "the device stays";
 
     std::filesystem::remove(Path(k.product));
     ASSERT_EQ(mkfifo(Path(k.product).c_str(), 0666), 0);

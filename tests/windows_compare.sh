@@ -8,7 +8,8 @@
 #         bench/peers/generate.py wrote), missing-source, missing-directory,
 #         unresolved-calls, sprite-16384, sprite-256, standard-input, library-beside-program,
 #         console-window (on a terminal both show ilbgen's Russian message legibly: a UTF-8
-#         terminal, and wine's console window fed by WriteConsoleW)
+#         terminal, and wine's console window fed by WriteConsoleW), arguments (words with
+#         blanks, quotes, backslashes, empty words, "--")
 # QUENOR_KEEP=1 keeps the working directory (its name is shown) to look at both runs.
 set -uo pipefail
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
@@ -23,9 +24,11 @@ work=$(mktemp -d)
 if [ -n "${QUENOR_KEEP:-}" ]; then echo "working directory: $work"; else trap 'rm -rf "$work"' EXIT; fi
 mkdir "$work/in"
 
-# The runs of a case, one per line: the program, then its arguments (no blanks inside).
+# The runs of a case, one per line: the program, then its arguments, separated by blanks,
+# or by "|" in a run that holds one (then a word may hold blanks, and "||" is an empty word).
 runs=()
-stdin_file=/dev/null  # what every run reads as standard input
+: > "$work/empty"
+stdin_file=$work/empty  # what every run reads as standard input (not /dev/null, which may be a file)
 case "$case_name" in
   example)
     cp -r "$source_dir/examples/." "$work/in/"
@@ -90,7 +93,9 @@ case "$case_name" in
     # "Библиотека спрайтов не может содержать более 255 спрайтов" as the terminal shows it.
     shown='Библиотека спрайтов не может содержать более 255 спрайтов'
     status=0
-    for command in "$linux_bin/ilbgen" "$wine $windows_bin/ilbgen.exe"; do
+    # The command lines for script's shell: the paths quoted, blanks and all.
+    for command in "$(printf '%q' "$linux_bin/ilbgen")" \
+                   "$(printf '%q %q' "$wine" "$windows_bin/ilbgen.exe")"; do
       (cd "$work/in" && LANG=C.UTF-8 LC_ALL=C.UTF-8 script -qc "$command '*.spr' out.ilb" \
          /dev/null < /dev/null > "$work/terminal" 2>/dev/null)
       if ! grep -aqF "$shown" "$work/terminal"; then
@@ -100,6 +105,19 @@ case "$case_name" in
     done
     [ "$status" = 0 ] && echo "console-window: Linux and Windows show the message legibly"
     exit "$status"
+    ;;
+  arguments)  # wine hands each word over quoted; the programs split it back as it was
+    mkdir -p "$work/in/my project" "$work/in/my sprites" "$work/in/dir with blank"
+    printf '        Video.Print(msg)\r\n' > "$work/in/my project/main.src"
+    printf 'Print(0,7)\r\n        mov dx, @1\r\n.\r\n' > "$work/in/my project/Video.mac"
+    cp "$work/in/my project/main.src" "$work/in/--odd.src"
+    cp "$work/in/my project/Video.mac" "$work/in/"
+    printf 'AB' > "$work/in/my sprites/a b.spr"
+    printf 'one\r\n' > "$work/in/debug text.txt"
+    runs=("brismond|my project/main.src" "brismond|my project\\main.src|--depfile=my project.d"
+          "brismond||--|--odd.src" "ilbgen|my sprites/*.spr|my lib.ilb"
+          "ilbgen|a\"b|c\"d|e" "ilbgen|say \"a b\"|x.ilb" "ilbgen|*.spr||"
+          "dbgdat|debug text.txt" "dbgdat|dir with blank\\" "dbgdat|dir with blank\\\\")
     ;;
   *)
     echo "unknown case: $case_name" >&2
@@ -140,7 +158,11 @@ run_all() {
   local log=$work/$system.console
   : > "$log"
   for run in "${runs[@]}"; do
-    read -r -a words <<<"$run"
+    if [[ "$run" == *"|"* ]]; then
+      IFS='|' read -r -a words <<<"$run"
+    else
+      read -r -a words <<<"$run"
+    fi
     program=${words[0]}
     printf '== %s\n' "$run" >> "$log"
     if [ "$system" = linux ]; then
