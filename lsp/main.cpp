@@ -30,14 +30,18 @@ int main(int argc, char** argv) {
   if (HandleOptions(kAbout, &code)) return code;
   if (ArgCount() > 0) return UsageError(kAbout, "unexpected argument '" + std::string(Arg(1)) + "'");
   BreakEndsAtOnce();
+  // The protocol's streams are the server's alone: a run that reads standard input (an
+  // include line "#" alone) reads nothing, and what a run would show goes to the log.
+  OsHandle in = kOsNoHandle, out = kOsNoHandle;
+  if (OsTakeStandardStreams(&in, &out) != 0) return 1;
   LspServer server;
   static char buffer[1 << 16];
   while (server.phase != ServerPhase::kExited) {
     size_t got = 0;
-    if (OsRead(OsStandardInput(), buffer, sizeof buffer, &got) != 0 || got == 0) break;
+    if (OsRead(in, buffer, sizeof buffer, &got) != 0 || got == 0) break;
     ServeBytes(&server, buffer, got);
     if (server.output.empty()) continue;
-    if (OsWriteAll(OsStandardOutput(), server.output.data(), server.output.size()) != 0) return 1;
+    if (OsWriteAll(out, server.output.data(), server.output.size()) != 0) return 1;
     server.output.clear();
   }
   // The input ended without exit: the client is gone, which the protocol counts as failure.
