@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "common/command_line.h"
 #include "expander/driver.h"
 #include "expander/expander_state.h"
 #include "expander/line_list.h"
@@ -19,7 +18,6 @@ struct BenchDirectory {
   BenchDirectory() {
     char pattern[] = "/tmp/quenor-bench-XXXXXX";
     if (mkdtemp(pattern) && chdir(pattern) == 0) path = pattern;
-    CommandLineSet({"bench.src"}, "/nonexistent/brismond");
   }
   ~BenchDirectory() {
     if (!path.empty()) std::system(("rm -rf " + path).c_str());
@@ -30,6 +28,7 @@ struct BenchDirectory {
 // A text of plain instructions, labels, comments and one unresolvable call per 16 lines:
 // the passes run twice over it and then give up on the calls.
 void MakeText(LineList* text, int lines) {
+  Done(text);
   for (int i = 0; i < lines; ++i) {
     switch (i % 16) {
       case 0: Add(text, Text("        Missing.Call" + std::to_string(i % 64) + "(ax, bx)")); break;
@@ -43,20 +42,23 @@ void MakeText(LineList* text, int lines) {
 void BM_ExpandUntilStable(benchmark::State& bench) {
   static BenchDirectory dir;
   int lines = static_cast<int>(bench.range(0));
-  LineList text;
-  Init(&text);
-  MakeText(&text, lines);
-  ResetExpanderState();
+  RunSettings settings;
+  settings.source = "bench.src";
+  settings.programPath = "/nonexistent/brismond";
   for (auto _ : bench) {
-    CopyFrom(&state.sourceLines, &text);
-    ExpandUntilStable(&state.sourceLines, &state.passOutput);
-    benchmark::DoNotOptimize(Count(&state.previousCalls));
+    bench.PauseTiming();
+    ExpanderState run;
+    Init(&run, settings);
+    MakeText(&run.text, lines);
+    RecognisedCalls calls;
+    bench.ResumeTiming();
+    ExpandUntilStable(&run, nullptr, &calls);
+    benchmark::DoNotOptimize(run.unresolved.size());
+    bench.PauseTiming();
+    Done(&run);
+    bench.ResumeTiming();
   }
   bench.SetItemsProcessed(bench.iterations() * lines);
-  Done(&text);
-  Done(&state.sourceLines);
-  Done(&state.passOutput);
-  Done(&state.previousCalls);
 }
 BENCHMARK(BM_ExpandUntilStable)->Arg(16384)->Arg(32768)->Arg(65535)->Unit(benchmark::kMillisecond);
 
@@ -67,19 +69,21 @@ void BM_ListRepeatedCalls(benchmark::State& bench) {
   static BenchDirectory dir;
   int lines = static_cast<int>(bench.range(0));
   int names = lines / static_cast<int>(bench.range(1));
-  ResetExpanderState();
-  LineList source;
-  Init(&source);
+  LineStorage storage;
+  Init(&storage);
+  LineList source, listing;
+  Init(&source, &storage);
+  Init(&listing, &storage);
   for (int i = 0; i < lines; ++i)
     Add(&source, Text("        Lib" + std::to_string(i % names) + ".Method(arg)"));
   for (auto _ : bench) {
-    Clear(&state.repeatedCalls);
-    ListRepeatedCalls(&source, &state.repeatedCalls);
-    benchmark::DoNotOptimize(Count(&state.repeatedCalls));
+    Done(&listing);
+    CollectCalls(&source, &listing);
+    ThinOutRepeatedCalls(&listing, &listing, "temp.txt");
+    benchmark::DoNotOptimize(Count(&listing));
   }
   bench.SetItemsProcessed(bench.iterations() * lines);
-  Done(&source);
-  Done(&state.repeatedCalls);
+  Done(&storage);
 }
 BENCHMARK(BM_ListRepeatedCalls)->Args({20000, 4})->Args({20000, 1})->Args({65535, 2})
     ->Unit(benchmark::kMillisecond);

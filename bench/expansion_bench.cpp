@@ -7,7 +7,6 @@
 #include <fstream>
 #include <string>
 
-#include "common/command_line.h"
 #include "expander/driver.h"
 #include "expander/expander_state.h"
 #include "expander/line_list.h"
@@ -40,7 +39,6 @@ struct LibraryDirectory {
     path = pattern;
     for (const char* object : kLibraries)
       std::ofstream(path + "/" + object + ".mac", std::ios::binary) << LibraryText(object);
-    CommandLineSet({path + "/bench.src"}, "/nonexistent/brismond");
   }
   ~LibraryDirectory() {
     std::error_code ignored;
@@ -62,25 +60,25 @@ void MakeCalls(LineList* text, int calls) {
 // the second collection finds the text free of calls.
 void BM_ExpandCalls(benchmark::State& bench) {
   static LibraryDirectory dir;
-  CommandLineSet({dir.path + "/bench.src"}, "/nonexistent/brismond");
   int calls = static_cast<int>(bench.range(0));
-  LineList text;
-  Init(&text);
-  MakeCalls(&text, calls);
-  ResetExpanderState();
+  RunSettings settings;
+  settings.source = dir.path + "/bench.src";
+  settings.programPath = "/nonexistent/brismond";
   for (auto _ : bench) {
-    ForgetMacroLibraries();
-    CopyFrom(&state.sourceLines, &text);
-    ExpandUntilStable(&state.sourceLines, &state.passOutput);
-    if (Count(&state.sourceLines) != 3 * calls || Count(&state.previousCalls) != 0)
+    bench.PauseTiming();
+    ExpanderState run;
+    Init(&run, settings);
+    MakeCalls(&run.text, calls);
+    RecognisedCalls recognised;
+    bench.ResumeTiming();
+    ExpandUntilStable(&run, nullptr, &recognised);
+    if (Count(&run.text) != 3 * calls || !run.unresolved.empty())
       bench.SkipWithError("the calls did not expand");
+    bench.PauseTiming();
+    Done(&run);
+    bench.ResumeTiming();
   }
   bench.SetItemsProcessed(bench.iterations() * calls);
-  Done(&text);
-  Done(&state.sourceLines);
-  Done(&state.passOutput);
-  Done(&state.previousCalls);
-  ForgetMacroLibraries();
 }
 BENCHMARK(BM_ExpandCalls)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 

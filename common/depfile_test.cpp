@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "common/dos_file.h"
-#include "common/scratch_dir_for_tests.h"
+#include "tests/scratch_dir.h"
 
 namespace {
 

@@ -28,15 +28,6 @@ std::string_view UpToNul(std::string_view name) {
                ErrorSite{kModule, line});
 }
 
-char FoldCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-
-bool SameIgnoringCase(std::string_view a, const std::string& b) {
-  size_t n = b.size();
-  if (n != a.size()) return false;
-  for (size_t i = 0; i < n; ++i)
-    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
-  return true;
-}
 
 // The one entry of directory dir that matches part without regard to case, or part itself.
 std::string MatchEntry(const std::string& dir, std::string_view part) {
@@ -45,7 +36,7 @@ std::string MatchEntry(const std::string& dir, std::string_view part) {
   const std::string* found = nullptr;
   int matches = 0;
   for (const std::string& name : names) {
-    if (SameIgnoringCase(part, name) && ++matches == 1) found = &name;
+    if (DosSameIgnoringCase(part, name) && ++matches == 1) found = &name;
   }
   return matches == 1 ? *found : std::string(part);
 }
@@ -214,6 +205,23 @@ void FinishProduct(DosFile* file) {
 
 }  // namespace
 
+unsigned char DosFoldCase(char c) {
+  unsigned char b = static_cast<unsigned char>(c);
+  return (b >= 'a' && b <= 'z') ? static_cast<unsigned char>(b - 'a' + 'A') : b;
+}
+
+bool DosSameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (DosFoldCase(a[i]) != DosFoldCase(b[i])) return false;
+  return true;
+}
+
+std::string_view DosDirectoryPart(std::string_view name) {
+  size_t cut = name.find_last_of("/\\");
+  return cut == std::string_view::npos ? std::string_view() : name.substr(0, cut + 1);
+}
+
 std::string DosPath(std::string_view name) {
   name = UpToNul(name);
   std::string path;
@@ -381,10 +389,7 @@ namespace {
 // True when the directory that would hold path exists.
 bool ParentExists(const char* path) {
   std::string p(path);
-  size_t slash = p.find_last_of('/');
-  if (slash == std::string::npos) return true;
-  std::string parent = slash == 0 ? "/" : p.substr(0, slash);
-  return OsKindOf(parent) == OsKind::kDirectory;
+  return p.find('/') == std::string::npos || OsKindOf(DirectoryOf(p)) == OsKind::kDirectory;
 }
 
 }  // namespace

@@ -28,6 +28,16 @@ struct DosFile {
 // never a shorter name of another file.
 constexpr size_t kDosNameMax = 255;
 
+// A byte with ASCII "a" to "z" folded to upper case, as DOS compares names; every other
+// byte as it is.
+unsigned char DosFoldCase(char c);
+// True when the two names are the same but for the case of ASCII letters.
+bool DosSameIgnoringCase(std::string_view a, std::string_view b);
+
+// The directory part of a name: up to and including its last "/" or "\"; empty when it
+// has none.
+std::string_view DosDirectoryPart(std::string_view name);
+
 // The path a DOS name stands for: cut at its first NUL, "\" read as "/", and each part
 // that does not exist as written replaced by the one entry of its directory that matches
 // it without regard to ASCII case (when exactly one does).

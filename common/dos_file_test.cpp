@@ -11,7 +11,7 @@
 #include <string>
 
 #include "common/program_end.h"
-#include "common/scratch_dir_for_tests.h"
+#include "tests/scratch_dir.h"
 
 namespace {
 

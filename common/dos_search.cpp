@@ -10,11 +10,6 @@
 
 namespace {
 
-unsigned char Fold(char c) {
-  unsigned char b = static_cast<unsigned char>(c);
-  return (b >= 'a' && b <= 'z') ? static_cast<unsigned char>(b - 'a' + 'A') : b;
-}
-
 // The name part before the last "." and the extension after it (empty without a ".").
 void SplitAtLastDot(std::string_view s, std::string_view* name, std::string_view* ext) {
   size_t dot = s.rfind('.');
@@ -34,7 +29,7 @@ bool PartMatches(std::string_view mask, std::string_view part) {
   for (char c : mask) {
     if (c == '*') return true;
     if (i < part.size()) {
-      if (c != '?' && Fold(c) != Fold(part[i])) return false;
+      if (c != '?' && DosFoldCase(c) != DosFoldCase(part[i])) return false;
       ++i;
     } else if (c != '?') {
       return false;
@@ -66,7 +61,7 @@ bool DosMaskMatches(std::string_view mask, std::string_view name) {
 bool DosNameBefore(std::string_view a, std::string_view b) {
   size_t n = std::min(a.size(), b.size());
   for (size_t i = 0; i < n; ++i) {
-    unsigned char x = Fold(a[i]), y = Fold(b[i]);
+    unsigned char x = DosFoldCase(a[i]), y = DosFoldCase(b[i]);
     if (x != y) return x < y;
   }
   if (a.size() != b.size()) return a.size() < b.size();
@@ -93,7 +88,4 @@ std::vector<std::string> DosFindFiles(std::string_view mask) {
   return names;
 }
 
-std::string_view DosMaskDirectory(std::string_view mask) {
-  size_t cut = mask.find_last_of("/\\");
-  return cut == std::string_view::npos ? std::string_view() : mask.substr(0, cut + 1);
-}
+std::string_view DosMaskDirectory(std::string_view mask) { return DosDirectoryPart(mask); }

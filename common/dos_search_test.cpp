@@ -1,7 +1,7 @@
 // Tests of the DOS directory search: wildcard matching, the order of found names, and the
 // listing of a real directory (regular files only, hidden ones included, directory part kept).
 #include "common/dos_search.h"
-#include "common/scratch_dir_for_tests.h"
+#include "tests/scratch_dir.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -5,3 +5,5 @@
 #include "common/os.h"
 
 void* AllocateMemoryBlock() { return OsAllocateBlock(kMemoryBlockSize); }
+
+void FreeMemoryBlock(void* block) { OsFreeBlock(block, kMemoryBlockSize); }

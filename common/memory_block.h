@@ -7,8 +7,10 @@
 
 constexpr size_t kMemoryBlockSize = 2 * 1024 * 1024;
 
-// A new zero-filled block of kMemoryBlockSize bytes, never given back; nullptr when the
-// system has no memory left.
+// A new zero-filled block of kMemoryBlockSize bytes; nullptr when the system has no memory
+// left.
 void* AllocateMemoryBlock();
+// Gives a block of AllocateMemoryBlock back to the system.
+void FreeMemoryBlock(void* block);
 
 #endif  // COMMON_MEMORY_BLOCK_H_

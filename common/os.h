@@ -90,9 +90,11 @@ bool OsCommandTail(std::string* tail);
 unsigned long OsProcessId();
 // Ends the process at once with code; nothing of the C or C++ run time runs.
 [[noreturn]] void OsExit(int code);
-// A new zero-filled block of size bytes aligned to size (a power of two), never given back;
-// nullptr when the system has no memory left.
+// A new zero-filled block of size bytes aligned to size (a power of two); nullptr when the
+// system has no memory left.
 void* OsAllocateBlock(size_t size);
+// Gives a block of OsAllocateBlock(size) back to the system.
+void OsFreeBlock(void* block, size_t size);
 // Makes path the current directory; 0 or the system's error.
 OsError OsSetCurrentDirectory(const std::string& path);
 // For a program that speaks a protocol on its standard input and output: *in and *out

@@ -295,6 +295,8 @@ void* OsAllocateBlock(size_t size) {
   return block;
 }
 
+void OsFreeBlock(void* block, size_t size) { munmap(block, size); }
+
 void OsHandleBreak(void (*on_break)(), void (*on_end)()) {
   common.osOnBreak = on_break;
   common.osOnEnd = on_end;

@@ -300,6 +300,8 @@ void* OsAllocateBlock(size_t size) {
   return nullptr;
 }
 
+void OsFreeBlock(void* block, size_t) { VirtualFree(block, 0, MEM_RELEASE); }
+
 void OsHandleBreak(void (*on_break)(), void (*on_end)()) {
   common.osOnBreak = on_break;
   common.osOnEnd = on_end;

@@ -14,7 +14,7 @@
 #include "common/dos_search.h"
 #include "common/os.h"
 #include "common/program_end.h"
-#include "common/scratch_dir_for_tests.h"
+#include "tests/scratch_dir.h"
 
 namespace {
 

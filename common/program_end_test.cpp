@@ -12,7 +12,7 @@
 
 #include "common/common_state.h"
 #include "common/os.h"
-#include "common/scratch_dir_for_tests.h"
+#include "tests/scratch_dir.h"
 
 namespace {
 

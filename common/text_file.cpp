@@ -16,8 +16,9 @@ bool TextEnded(DosFile* file) {
   return !DosFill(file) || file->buffer[file->begin] == kCtrlZ;
 }
 
-size_t ReadTextLineInto(DosFile* file, char* bytes) {
+size_t ReadTextLineInto(DosFile* file, char* bytes, bool* cut) {
   size_t length = 0;
+  bool skipped = false;
   while (DosFill(file)) {
     const unsigned char* start = file->buffer + file->begin;
     size_t left = file->end - file->begin;
@@ -28,6 +29,7 @@ size_t ReadTextLineInto(DosFile* file, char* bytes) {
     size_t keep = run < Text::kMax - length ? run : Text::kMax - length;
     std::memcpy(bytes + length, start, keep);  // the rest of a long line is skipped
     length += keep;
+    skipped |= keep < run;
     file->begin += run;
     if (z) break;
     if (!cr) continue;  // the line goes on in the next refill
@@ -35,6 +37,7 @@ size_t ReadTextLineInto(DosFile* file, char* bytes) {
     if (DosFill(file) && file->buffer[file->begin] == kLf) ++file->begin;
     break;
   }
+  if (cut) *cut = skipped;
   return length;
 }
 

@@ -11,8 +11,9 @@ bool TextEnded(DosFile* file);
 // Reads one line and its line end; the part of a line past 255 bytes is skipped.
 // At the end of the text the line is empty.
 Text ReadTextLine(DosFile* file);
-// As ReadTextLine, into bytes (room for 255); returns the line's length.
-size_t ReadTextLineInto(DosFile* file, char* bytes);
+// As ReadTextLine, into bytes (room for 255); returns the line's length. *cut, when
+// given, tells whether bytes past the 255th were skipped.
+size_t ReadTextLineInto(DosFile* file, char* bytes, bool* cut = nullptr);
 // Writes the line's bytes followed by CR LF.
 void WriteTextLine(DosFile* file, const Text& line);
 

@@ -1,7 +1,7 @@
 // The text-line rules: CR ends a line, one LF after CR belongs to it, Ctrl-Z ends the text,
 // lines are cut at 255 with the rest skipped, and lines are written with CR LF.
 #include "common/text_file.h"
-#include "common/scratch_dir_for_tests.h"
+#include "tests/scratch_dir.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

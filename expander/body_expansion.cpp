@@ -1,24 +1,20 @@
 // Body expansion: a call line replaced by its macro's body, with "@" references to
 // parameters substituted and "@L" names turned into run-wide unique labels AGL0, AGL1, ...
 //
-// One substitution serves every caller. It works on the binding list of one expansion,
-// held as views (expansion.bindings): for a call, the parameters bound from its argument
-// text and the header's defaults, the slot of parameter n at index n - 1; for the list
-// forms below, the pairs of the list given. A prepared body line is copied piece by piece:
-// its literal text has no "@", so after a replacement the scan goes on behind it unless
-// the value brings in an "@" or the line reaches 255 bytes and is cut; then the line as it
-// stands is scanned again from the value on, which is where the rescan from the line's
-// start would find its next reference.
+// One substitution serves every line. It works on the binding list of one call, held as
+// views (in the pass's ExpansionRoom): the parameters bound from its argument text and the
+// header's defaults, the slot of parameter n at index n - 1, then the call's local labels.
+// A prepared body line is copied piece by piece: its literal text has no "@", so after a
+// replacement the scan goes on behind it unless the value brings in an "@" or the line
+// reaches 255 bytes and is cut; then the line as it stands is scanned again from the value
+// on, which is where the rescan from the line's start would find its next reference.
 #include "expander/body_expansion.h"
 
 #include <cstring>
 
-#include "common/console.h"
-#include "expander/call_binding.h"
+#include "expander/body_pieces.h"
 #include "expander/call_resolution.h"
-#include "expander/call_syntax.h"
-#include "expander/expander_state.h"
-#include "expander/line_storage.h"
+#include "expander/run_report.h"
 
 namespace {
 
@@ -53,40 +49,48 @@ size_t Decimal(uint32_t n, char* out) {
 }
 
 // "AGL" and the counter into out (room for 14 bytes); the counter advances.
-size_t FormatLabel(char* out) {
+size_t FormatLabel(int32_t* counter, char* out) {
   out[0] = 'A';
   out[1] = 'G';
   out[2] = 'L';
   size_t n = 3;
-  int32_t number = state.labelCounter;
+  int32_t number = *counter;
   uint32_t magnitude = static_cast<uint32_t>(number);
   if (number < 0) {
     out[n++] = '-';
     magnitude = 0u - magnitude;
   }
   n += Decimal(magnitude, out + n);
-  state.labelCounter = static_cast<int32_t>(static_cast<uint32_t>(number) + 1u);
+  *counter = static_cast<int32_t>(static_cast<uint32_t>(number) + 1u);
   return n;
 }
 
-// ---- Bytes that live for one expansion ----
+// ---- One call ----
 
-void ResetScratch() {
-  expansion.scratch.chunk = 0;
-  expansion.scratch.used = 0;
+// The call being expanded, made by ExpandCall and handed down.
+struct CallExpansion {
+  ExpanderState* run;
+  ExpansionRoom* room;
+  size_t parameterCount;  // bindings bound from the call; local labels follow them
+  uint32_t lineIndex;     // of the call line in the pass's text
+  LineOrigin origin;      // of the call line
+};
+
+void ResetScratch(ScratchBytes* scratch) {
+  scratch->chunk = 0;
+  scratch->used = 0;
 }
 
-const char* Keep(const char* bytes, size_t n) {
-  ScratchBytes& scratch = expansion.scratch;
-  if (scratch.chunks.empty() || scratch.used + n > ScratchBytes::kChunkSize) {
-    if (!scratch.chunks.empty()) ++scratch.chunk;
-    if (scratch.chunk == scratch.chunks.size())
-      scratch.chunks.emplace_back(new char[ScratchBytes::kChunkSize]);
-    scratch.used = 0;
+const char* Keep(ScratchBytes* scratch, const char* bytes, size_t n) {
+  if (scratch->chunks.empty() || scratch->used + n > ScratchBytes::kChunkSize) {
+    if (!scratch->chunks.empty()) ++scratch->chunk;
+    if (scratch->chunk == scratch->chunks.size())
+      scratch->chunks.emplace_back(new char[ScratchBytes::kChunkSize]);
+    scratch->used = 0;
   }
-  char* kept = scratch.chunks[scratch.chunk].get() + scratch.used;
+  char* kept = scratch->chunks[scratch->chunk].get() + scratch->used;
   if (n) std::memcpy(kept, bytes, n);
-  scratch.used += n;
+  scratch->used += n;
   return kept;
 }
 
@@ -100,76 +104,47 @@ bool SameBytes(const char* a, const char* b, size_t n) {
   return true;
 }
 
-void LoadBindings(LineList* params) {
-  expansion.bindings.clear();
-  expansion.parameterCount = 0;  // no slots: every key is looked up by name
-  ResetScratch();
-  for (LineNode* key = params->head; key && key->next; key = key->next->next) {
-    LineNode* value = key->next;
-    expansion.bindings.push_back(
-        Binding{LineBytes(key), LineBytes(value), key->length, value->length,
-                std::memchr(LineBytes(value), '@', value->length) != nullptr,
-                std::memchr(LineBytes(value), '.', value->length) != nullptr, {}});
-  }
-}
-
 const char* ValueOf(const Binding& binding) {
   return binding.value ? binding.value : binding.label;
 }
 
-// Appends the pairs bound since index from (local labels) to params.
-void StoreBindings(size_t from, LineList* params) {
-  for (size_t i = from; i < expansion.bindings.size(); ++i) {
-    const Binding& binding = expansion.bindings[i];
-    AddBytes(params, binding.key, binding.keyLength);
-    AddBytes(params, ValueOf(binding), binding.valueLength);
-  }
-}
-
-void ReportMissing(const char* key, size_t n) {
-  ConsoleWrite("Macro:");
-  ConsoleLine(std::string_view(key, n), " not found");
-  char number[Text::kMax];
-  ConsoleLine("Source line:", std::string_view(number, Decimal(state.currentLineIndex, number)));
-}
-
-// The first pair whose key is key, or nullptr (the misses shown when reportMissing).
-// The search starts at pair from, where the caller knows no earlier key can match. The
+// The first pair whose key is key, or nullptr; a miss is reported when report is set. The
+// search starts at pair from, where the caller knows no earlier key can match. The
 // pointer is good until a pair is added.
-const Binding* FindBinding(const char* key, size_t n, size_t from = 0) {
-  if (expansion.bindings.empty()) return nullptr;  // nothing bound: no message
-  const Binding* binding = expansion.bindings.data() + from;
-  const Binding* end = expansion.bindings.data() + expansion.bindings.size();
+const Binding* FindBinding(const CallExpansion& call, const char* key, size_t n, bool report,
+                           size_t from = 0) {
+  const std::vector<Binding>& bindings = call.room->bindings;
+  if (bindings.empty()) return nullptr;  // nothing bound: no message
+  const Binding* binding = bindings.data() + from;
+  const Binding* end = bindings.data() + bindings.size();
   for (; binding != end; ++binding)
     if (binding->keyLength == n && SameBytes(binding->key, key, n)) return binding;
-  if (state.reportMissing) ReportMissing(key, n);
+  if (report)
+    ReportMacroNotFound(call.run, std::string_view(key, n), call.lineIndex, call.origin);
   return nullptr;
 }
 
 // A local-label name is bound to a new label the first time it is met in an expansion;
 // returns its pair. name_lives: the name's bytes outlive the expansion, so they need no
 // copy. Parameter keys are numbers, so the search skips the call's parameters.
-const Binding* BindLocalLabel(const char* name, size_t n, bool name_lives) {
-  state.reportMissing = false;
-  const Binding* found = FindBinding(name, n, expansion.parameterCount);
-  if (!found) {
-    Binding& label = expansion.bindings.emplace_back();
-    label.key = name_lives ? name : Keep(name, n);
-    label.value = nullptr;
-    label.keyLength = static_cast<uint8_t>(n);
-    label.valueLength = static_cast<uint8_t>(FormatLabel(label.label));
-    label.valueHasAt = false;
-    label.valueHasDot = false;
-    found = &label;
-  }
-  state.reportMissing = true;
-  return found;
+const Binding* BindLocalLabel(const CallExpansion& call, const char* name, size_t n,
+                              bool name_lives) {
+  const Binding* found = FindBinding(call, name, n, false, call.parameterCount);
+  if (found) return found;
+  Binding& label = call.room->bindings.emplace_back();
+  label.key = name_lives ? name : Keep(&call.room->scratch, name, n);
+  label.value = nullptr;
+  label.keyLength = static_cast<uint8_t>(n);
+  label.valueLength = static_cast<uint8_t>(FormatLabel(&call.run->labelCounter, label.label));
+  label.valueHasAt = false;
+  label.valueHasDot = false;
+  return &label;
 }
 
 // ---- Substitution ----
 
-void ReportFault(const char* line, size_t n) {
-  ConsoleLine("source line fault:", std::string_view(line, n));
+void ReportFault(const CallExpansion& call, const char* line, size_t n) {
+  ReportSourceLineFault(call.run, std::string_view(line, n), call.origin);
 }
 
 // line[at, end) becomes value; the line is cut at 255 bytes.
@@ -185,20 +160,21 @@ void Replace(char* line, size_t* length, size_t at, size_t end, const Binding& v
 
 // Replaces the references of line (255 bytes of room, *length used) from from on, each
 // replacement scanned again; replacements counts those made before.
-bool SubstituteFrom(char* line, size_t* length, size_t from, int replacements) {
+bool SubstituteFrom(const CallExpansion& call, char* line, size_t* length, size_t from,
+                    int replacements) {
   Reference reference;
   while (ReferenceAt(line, *length, from, &reference)) {
     if (replacements == kMaxReplacements) {
-      ReportFault(line, *length);
+      ReportFault(call, line, *length);
       return false;
     }
     char name[Text::kMax];
     std::memcpy(name, line + reference.at + 1, reference.nameLength);
     const Binding* value = reference.nameLength && name[0] == 'L'
-                               ? BindLocalLabel(name, reference.nameLength, false)
-                               : FindBinding(name, reference.nameLength);
+                               ? BindLocalLabel(call, name, reference.nameLength, false)
+                               : FindBinding(call, name, reference.nameLength, true);
     if (!value) {
-      ReportFault(line, *length);
+      ReportFault(call, line, *length);
       return false;
     }
     Replace(line, length, reference.at, reference.end, *value);
@@ -210,8 +186,8 @@ bool SubstituteFrom(char* line, size_t* length, size_t from, int replacements) {
 
 // Substitutes a prepared body line into out (room for 255 bytes). *no_dot: the line is
 // known to hold no "." (its literal text and the values put in hold none).
-bool SubstitutePrepared(const PreparedDefinition& definition, const BodyLine& body, char* out,
-                        size_t* out_length, bool* no_dot) {
+bool SubstitutePrepared(const CallExpansion& call, const PreparedDefinition& definition,
+                        const BodyLine& body, char* out, size_t* out_length, bool* no_dot) {
   bool dot = body.literalDot;
   *no_dot = false;
   const char* text = body.text.bytes;
@@ -229,10 +205,10 @@ bool SubstitutePrepared(const PreparedDefinition& definition, const BodyLine& bo
     if (replacements == kMaxReplacements) break;  // reported by the scan below
     const char* name = text + piece->start + 1;
     const Binding* value = piece->length && name[0] == 'L'
-                               ? BindLocalLabel(name, piece->length, true)
-                           : piece->slot < expansion.parameterCount
-                               ? &expansion.bindings[piece->slot]
-                               : FindBinding(name, piece->length);
+                               ? BindLocalLabel(call, name, piece->length, true)
+                           : piece->slot < call.parameterCount
+                               ? &call.room->bindings[piece->slot]
+                               : FindBinding(call, name, piece->length, true);
     size_t rest = n - piece->end;
     if (value && !value->valueHasAt && length + value->valueLength + rest <= Text::kMax) {
       CopyBytes(out + length, ValueOf(*value), value->valueLength);
@@ -245,17 +221,17 @@ bool SubstitutePrepared(const PreparedDefinition& definition, const BodyLine& bo
     std::memcpy(out + length, text + piece->start, n - piece->start);
     size_t line_length = length + n - piece->start;
     if (!value) {
-      ReportFault(out, line_length);
+      ReportFault(call, out, line_length);
       return false;
     }
     Replace(out, &line_length, length, length + piece->end - piece->start, *value);
     *out_length = line_length;
-    return SubstituteFrom(out, out_length, length, replacements + 1);
+    return SubstituteFrom(call, out, out_length, length, replacements + 1);
   }
   if (piece != last) {  // the replacement bound: the line as it stands
     std::memcpy(out + length, text + piece->start, n - piece->start);
     *out_length = length + n - piece->start;
-    return SubstituteFrom(out, out_length, length, replacements);
+    return SubstituteFrom(call, out, out_length, length, replacements);
   }
   *out_length = length;
   *no_dot = !dot;
@@ -264,86 +240,35 @@ bool SubstitutePrepared(const PreparedDefinition& definition, const BodyLine& bo
 
 }  // namespace
 
-bool ExpandRecognisedCall(std::string_view callText, LineList* out) {
-  const char* text = callText.data();
-  size_t n = callText.size();
+bool ExpandCall(ExpanderState* run, ExpansionRoom* room, std::string_view call_text,
+                uint32_t line_index, LineOrigin origin, LineList* out) {
+  const char* text = call_text.data();
+  size_t n = call_text.size();
   // The call's name, "object.method": the object part holds no ".", so it names one pair.
   char name[2 * Text::kMax + 1];
   size_t object = CallObjectLength(text, n);
   std::memcpy(name, text, object);
   name[object] = '.';
   size_t method = CallMethodInto(text, n, name + object + 1);
-  state.objectName.Assign(name, object);
-  state.methodName.Assign(name + object + 1, method);
-  char arguments[Text::kMax];
-  state.argumentText.Assign(arguments, CallArgumentsInto(text, n, arguments));
   const PreparedDefinition* definition =
-      ResolveCall(std::string_view(name, object + 1 + method), state.objectName, state.methodName);
+      ResolveCall(&run->resolved, &run->libraries, &run->files,
+                  std::string_view(name, object + 1 + method), Text(name, object),
+                  Text(name + object + 1, method));
   if (!definition) return false;
-  BindArguments(state.argumentText.view(), definition->defaults);
-  ResetScratch();
+  char arguments[Text::kMax];
+  size_t argument_length = CallArgumentsInto(text, n, arguments);
+  BindArguments(std::string_view(arguments, argument_length), definition->defaults,
+                &room->bindings);
+  ResetScratch(&room->scratch);
+  CallExpansion call{run, room, room->bindings.size(), line_index, origin};
+  uint32_t number = AddExpansion(&run->expansions, origin, definition);
   for (const BodyLine& body : definition->lines) {
     char line[Text::kMax];
     size_t length = 0;
     bool no_dot = false;
-    if (!SubstitutePrepared(*definition, body, line, &length, &no_dot)) return false;
-    AddBytes(out, line, length);
+    if (!SubstitutePrepared(call, *definition, body, line, &length, &no_dot)) return false;
+    AddBytes(out, line, length, LineOrigin{body.line, number, definition->file});
     if (no_dot) out->tail->kind = kNoCall;
   }
   return true;
-}
-
-bool ExpandCall(const Text& line, LineList* out) {
-  if (ParseCall(line).empty()) return false;
-  return ExpandRecognisedCall(state.callText.view(), out);
-}
-
-bool ExpandBody(LineList* body, LineList* params, LineList* out) {
-  LoadBindings(params);
-  size_t bound = expansion.bindings.size();
-  bool expanded = true;
-  for (LineNode* node = body->head; node && expanded; node = node->next) {
-    char line[Text::kMax];
-    size_t length = node->length;
-    std::memcpy(line, LineBytes(node), length);
-    expanded = SubstituteFrom(line, &length, 0, 0);
-    if (expanded) AddBytes(out, line, length);
-  }
-  StoreBindings(bound, params);
-  return expanded;
-}
-
-bool SubstituteLine(Text* line, LineList* params) {
-  LoadBindings(params);
-  size_t bound = expansion.bindings.size();
-  char bytes[Text::kMax];
-  size_t length = line->size();
-  std::memcpy(bytes, line->data(), length);
-  bool substituted = SubstituteFrom(bytes, &length, 0, 0);
-  line->Assign(bytes, length);
-  StoreBindings(bound, params);
-  return substituted;
-}
-
-bool FindReference(const Text& line) {
-  state.refName.clear();
-  Reference reference;
-  if (!ReferenceAt(line.data(), line.size(), 0, &reference)) return false;
-  state.refPrefix.Assign(line.data(), reference.at);
-  state.refName.Assign(line.data() + reference.at + 1, reference.nameLength);
-  state.refSuffix.Assign(line.data() + reference.end, line.size() - reference.end);
-  return true;
-}
-
-bool LookupParameter(const Text& key, Text* value, LineList* params) {
-  LoadBindings(params);
-  const Binding* binding = FindBinding(key.data(), key.size());
-  if (binding) value->Assign(ValueOf(*binding), binding->valueLength);
-  return binding != nullptr;
-}
-
-Text NewLocalLabel() {
-  char label[Text::kMax];
-  size_t length = FormatLabel(label);
-  return Text(label, length);
 }

@@ -3,25 +3,38 @@
 #ifndef EXPANDER_BODY_EXPANSION_H_
 #define EXPANDER_BODY_EXPANSION_H_
 
+#include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string_view>
+#include <vector>
 
-#include "common/text.h"
-#include "expander/body_pieces.h"
+#include "expander/call_binding.h"
+#include "expander/expander_state.h"
 #include "expander/line_list.h"
 
-// True when the line held a call whose whole body was appended to out in its place.
-bool ExpandCall(const Text& line, LineList* out);
-// ExpandCall for a line whose call has been recognised already: callText is its call text.
-bool ExpandRecognisedCall(std::string_view callText, LineList* out);
-// Substitutes and appends each body line; false at the first line that fails.
-bool ExpandBody(LineList* body, LineList* params, LineList* out);
-// Replaces every reference in line; false when one cannot be bound.
-bool SubstituteLine(Text* line, LineList* params);
-// True when line holds a reference; sets state.refPrefix, refName and refSuffix.
-bool FindReference(const Text& line);
-// Finds key's value in params; reports a miss when state.reportMissing is true.
-bool LookupParameter(const Text& key, Text* value, LineList* params);
-// "AGL" and state.labelCounter, which then advances.
-Text NewLocalLabel();
+// Bytes that live for one expansion (local-label names met in the text being
+// substituted), in chunks that never move.
+struct ScratchBytes {
+  static constexpr size_t kChunkSize = 1u << 16;
+  std::vector<std::unique_ptr<char[]>> chunks;
+  size_t chunk = 0;  // chunk in use
+  size_t used = 0;   // bytes used in it
+};
+
+// Working memory for the expansions of one pass, handed from each call to the next so
+// that a call allocates nothing: what one call leaves in it the next one overwrites.
+struct ExpansionRoom {
+  std::vector<Binding> bindings;
+  ScratchBytes scratch;
+};
+
+// The call at call_text in the line at line_index of the pass's text (origin: that line's)
+// is expanded: when it has a definition, its body lines are appended to out, each with the
+// origin of its body line and the new expansion's number. True when the whole body was
+// appended; false when the call has no definition (out untouched) or a body line failed
+// (out holds the lines before it).
+bool ExpandCall(ExpanderState* run, ExpansionRoom* room, std::string_view call_text,
+                uint32_t line_index, LineOrigin origin, LineList* out);
 
 #endif  // EXPANDER_BODY_EXPANSION_H_

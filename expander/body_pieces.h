@@ -4,9 +4,19 @@
 #define EXPANDER_BODY_PIECES_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
-#include "expander/expander_state.h"
+// A piece of a body line: literal text or a reference ("@name", separator "!" included).
+// A reference to a parameter number 1..256 carries its slot (number - 1).
+struct BodyPiece {
+  static constexpr uint16_t kLiteral = 0xFFFF;
+  static constexpr uint16_t kNoSlot = 0xFFFE;
+  uint16_t slot;   // kLiteral, kNoSlot (a name that is no parameter number), or the slot
+  uint8_t start;   // literal: its first byte; reference: its "@"
+  uint8_t length;  // literal: its bytes; reference: its name's bytes
+  uint8_t end;     // one past the piece (past a dropped "!")
+};
 
 // "0"-"9", "A"-"Z", "a"-"z".
 bool IsIdentChar(char c);

@@ -31,8 +31,9 @@ constexpr Keys kKeys = MakeKeys();
 
 
 // Appends the pair key = value (its label room left as it is).
-void Bind(std::string_view key, ByteView value, bool has_at, bool has_dot) {
-  Binding& binding = expansion.bindings.emplace_back();
+void Bind(std::vector<Binding>* bindings, std::string_view key, ByteView value, bool has_at,
+          bool has_dot) {
+  Binding& binding = bindings->emplace_back();
   binding.key = key.data();
   binding.value = value.bytes;
   binding.keyLength = static_cast<uint8_t>(key.size());
@@ -41,14 +42,14 @@ void Bind(std::string_view key, ByteView value, bool has_at, bool has_dot) {
   binding.valueHasDot = has_dot;
 }
 
-void Bind(std::string_view key, ByteView value) {
+void Bind(std::vector<Binding>* bindings, std::string_view key, ByteView value) {
   bool has_at = false;  // whether the value holds an "@", a "."
   bool has_dot = false;
   for (uint8_t i = 0; i < value.length; ++i) {
     has_at |= value.bytes[i] == '@';
     has_dot |= value.bytes[i] == '.';
   }
-  Bind(key, value, has_at, has_dot);
+  Bind(bindings, key, value, has_at, has_dot);
 }
 
 }  // namespace
@@ -120,61 +121,23 @@ size_t CallArgumentsInto(const char* text, size_t n, char* out) {
   return sizeof gathered - at;
 }
 
-Text CallObject(const Text& text) { return Text(text.data(), CallObjectLength(text.data(), text.size())); }
-
-Text CallMethod(const Text& text) {
-  char out[Text::kMax];
-  return Text(out, CallMethodInto(text.data(), text.size(), out));
-}
-
-Text CallArguments(const Text& text) {
-  char out[Text::kMax];
-  return Text(out, CallArgumentsInto(text.data(), text.size(), out));
-}
-
 void SplitArgumentViews(std::string_view text, std::vector<ByteView>* arguments) {
   ForEachArgument(text, [arguments](ByteView value, ArgumentMarks) { arguments->push_back(value); });
 }
 
-void SplitArguments(const Text& text, LineList* list) {
-  std::vector<ByteView> arguments;
-  SplitArgumentViews(text.view(), &arguments);
-  for (size_t k = 0; k < arguments.size(); ++k) {
-    std::string_view key = ParameterKey(k + 1);
-    AddBytes(list, key.data(), key.size());
-    AddBytes(list, arguments[k].bytes, arguments[k].length);
-  }
-}
-
 // Value n is the actual argument, unless that is missing or empty and a default list
 // exists: then the default of that position, when it has one.
-void BindArguments(std::string_view arguments, const std::vector<ByteView>& defaults) {
-  expansion.bindings.clear();
+void BindArguments(std::string_view arguments, const std::vector<ByteView>& defaults,
+                   std::vector<Binding>* bindings) {
+  bindings->clear();
   size_t actual = 0;
-  ForEachArgument(arguments, [&actual, &defaults](ByteView value, ArgumentMarks marks) {
+  ForEachArgument(arguments, [&actual, &defaults, bindings](ByteView value, ArgumentMarks marks) {
     if (value.length == 0 && actual < defaults.size())
-      Bind(ParameterKey(actual + 1), defaults[actual]);
+      Bind(bindings, ParameterKey(actual + 1), defaults[actual]);
     else
-      Bind(ParameterKey(actual + 1), value, marks.hasAt, marks.hasDot);
+      Bind(bindings, ParameterKey(actual + 1), value, marks.hasAt, marks.hasDot);
     ++actual;
   });
-  for (size_t k = actual; k < defaults.size(); ++k) Bind(ParameterKey(k + 1), defaults[k]);
-  expansion.parameterCount = expansion.bindings.size();
-}
-
-void BindParameters() {
-  char header_arguments[Text::kMax];
-  size_t n = CallArgumentsInto(state.macroBody.name.data(), state.macroBody.name.size(),
-                               header_arguments);
-  std::vector<ByteView> defaults;
-  SplitArgumentViews(std::string_view(header_arguments, n), &defaults);
-  BindArguments(state.argumentText.view(), defaults);
-  LineList* bound = &state.boundParams;
-  Clear(bound);
-  for (const Binding& binding : expansion.bindings) {
-    AddBytes(bound, binding.key, binding.keyLength);
-    AddBytes(bound, binding.value, binding.valueLength);
-  }
-  expansion.bindings.clear();
-  expansion.parameterCount = 0;
+  for (size_t k = actual; k < defaults.size(); ++k)
+    Bind(bindings, ParameterKey(k + 1), defaults[k]);
 }

@@ -8,25 +8,26 @@
 #include <vector>
 
 #include "common/text.h"
-#include "expander/expander_state.h"
-#include "expander/line_list.h"
+#include "expander/byte_view.h"
 
-// The characters in front of the first "."; empty without one.
-Text CallObject(const Text& text);
-// The method part: after the nearest "." left of the argument list.
-Text CallMethod(const Text& text);
-// The text between the last ")" and the nearest "(" in front of it.
-Text CallArguments(const Text& text);
-// Appends a key/value pair ("1", value), ("2", value), ... per argument of text.
-void SplitArguments(const Text& text, LineList* list);
-// Leaves in state.boundParams the bindings of state.argumentText with the defaults of
-// the header line in state.macroBody.name. REQUIRES: a successful FindMacro.
-void BindParameters();
+// A key/value pair of the binding list in use; first pair with a key wins. A local label's
+// value is held in the pair itself (value nullptr).
+struct Binding {
+  const char* key;
+  const char* value;
+  uint8_t keyLength;
+  uint8_t valueLength;
+  bool valueHasAt;   // the value holds an "@", so the text it brings in is scanned again
+  bool valueHasDot;  // the value holds a "."
+  char label[14];    // "AGL" and the label's number
+};
 
-// The same operations over bytes, for callers that hold views. Each writes at most n
-// bytes to out and returns how many.
+// The parts of a call text of n bytes. Each writes at most n bytes to out and returns how
+// many. The object: the characters in front of the first "." (none without one).
 size_t CallObjectLength(const char* text, size_t n);
+// The method: after the nearest "." left of the argument list.
 size_t CallMethodInto(const char* text, size_t n, char* out);
+// The argument text: between the last ")" and the nearest "(" in front of it.
 size_t CallArgumentsInto(const char* text, size_t n, char* out);
 // What ForEachArgument tells of an argument besides its bytes.
 struct ArgumentMarks {
@@ -58,8 +59,10 @@ void ForEachArgument(std::string_view text, Visit visit) {
 void SplitArgumentViews(std::string_view text, std::vector<ByteView>* arguments);
 // The key of parameter number n (1 to 256) in decimal: "1", "2", ...
 std::string_view ParameterKey(size_t n);
-// Makes expansion.bindings the bindings of the arguments with the defaults: the pairs
-// "1", "2", ... that BindParameters would build, as views into the two texts.
-void BindArguments(std::string_view arguments, const std::vector<ByteView>& defaults);
+// Makes bindings the parameters "1", "2", ... of a call: argument n, unless that is missing
+// or empty and the header gives a default for that position; then the default. Views into
+// the two texts.
+void BindArguments(std::string_view arguments, const std::vector<ByteView>& defaults,
+                   std::vector<Binding>* bindings);
 
 #endif  // EXPANDER_CALL_BINDING_H_

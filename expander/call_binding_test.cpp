@@ -7,14 +7,40 @@
 #include <string>
 #include <vector>
 
-#include "expander/expander_state.h"
-
 namespace {
 
-std::vector<std::string> Lines(LineList* list) {
-  std::vector<std::string> lines;
-  for (uint32_t i = 0; i < Count(list); ++i) lines.push_back(Get(list, i).str());
-  return lines;
+std::string Object(const std::string& call) {
+  return call.substr(0, CallObjectLength(call.data(), call.size()));
+}
+std::string Method(const std::string& call) {
+  char out[Text::kMax];
+  return std::string(out, CallMethodInto(call.data(), call.size(), out));
+}
+std::string Arguments(const std::string& call) {
+  char out[Text::kMax];
+  return std::string(out, CallArgumentsInto(call.data(), call.size(), out));
+}
+
+// The bindings as key, value, key, value, ...
+std::vector<std::string> Pairs(const std::vector<Binding>& bindings) {
+  std::vector<std::string> pairs;
+  for (const Binding& b : bindings) {
+    pairs.emplace_back(b.key, b.keyLength);
+    pairs.emplace_back(b.value, b.valueLength);
+  }
+  return pairs;
+}
+
+// The pairs a call text's arguments bind with the defaults of a header line.
+std::vector<std::string> Bound(const std::string& call, const std::string& header,
+                               std::vector<Binding>* bindings) {
+  std::string arguments = Arguments(call);
+  static std::string header_arguments;  // the views must outlive the bindings' check
+  header_arguments = Arguments(header);
+  std::vector<ByteView> defaults;
+  SplitArgumentViews(header_arguments, &defaults);
+  BindArguments(arguments, defaults, bindings);
+  return Pairs(*bindings);
 }
 
 struct CutCase {
@@ -45,9 +71,9 @@ TEST(CallBindingTest, CutsCallTexts) {
   };
   for (const CutCase& c : cases) {
     SCOPED_TRACE(c.call_text);
-    EXPECT_EQ(CallObject(c.call_text).str(), c.object);
-    EXPECT_EQ(CallMethod(c.call_text).str(), c.method);
-    EXPECT_EQ(CallArguments(c.call_text).str(), c.arguments);
+    EXPECT_EQ(Object(c.call_text), c.object);
+    EXPECT_EQ(Method(c.call_text), c.method);
+    EXPECT_EQ(Arguments(c.call_text), c.arguments);
   }
 }
 
@@ -70,22 +96,15 @@ TEST(CallBindingTest, SplitsArgumentTexts) {
   };
   for (const SplitCase& c : cases) {
     SCOPED_TRACE(c.text);
-    LineList list;
-    Init(&list);
-    SplitArguments(c.text, &list);
-    EXPECT_EQ(Lines(&list), c.pairs);
-    Done(&list);
+    std::vector<ByteView> arguments;
+    SplitArgumentViews(c.text, &arguments);
+    std::vector<std::string> pairs;
+    for (size_t k = 0; k < arguments.size(); ++k) {
+      pairs.emplace_back(ParameterKey(k + 1));
+      pairs.emplace_back(arguments[k].view());
+    }
+    EXPECT_EQ(pairs, c.pairs);
   }
-}
-
-TEST(CallBindingTest, SplitAppendsToWhatTheListHolds) {
-  LineList list;
-  Init(&list);
-  Add(&list, "Lx");
-  Add(&list, "AGL0");
-  SplitArguments("a", &list);
-  EXPECT_EQ(Lines(&list), (std::vector<std::string>{"Lx", "AGL0", "1", "a"}));
-  Done(&list);
 }
 
 struct BindCase {
@@ -94,16 +113,7 @@ struct BindCase {
   std::vector<std::string> bindings;
 };
 
-class BindTest : public ::testing::Test {
- protected:
-  void SetUp() override { ResetExpanderState(); }
-  void TearDown() override {
-    Done(&state.boundParams);
-    Done(&state.macroBody);
-  }
-};
-
-TEST_F(BindTest, BindsArgumentsWithDefaults) {
+TEST(BindTest, BindsArgumentsWithDefaults) {
   const BindCase cases[] = {
       {"Video.Print(msg,3)", "Print(0,7)", {"1", "msg", "2", "3"}},
       {"Video.Print(msg)", "Print(0,7)", {"1", "msg", "2", "7"}},
@@ -123,20 +133,15 @@ TEST_F(BindTest, BindsArgumentsWithDefaults) {
   };
   for (const BindCase& c : cases) {
     SCOPED_TRACE(std::string(c.call) + " with " + c.header);
-    state.argumentText = CallArguments(c.call);
-    state.macroBody.name = c.header;
-    BindParameters();
-    EXPECT_EQ(Lines(&state.boundParams), c.bindings);
+    std::vector<Binding> bindings;
+    EXPECT_EQ(Bound(c.call, c.header, &bindings), c.bindings);
   }
 }
 
-TEST_F(BindTest, StartsFromAnEmptyBindingList) {
-  Add(&state.boundParams, "Lold");
-  Add(&state.boundParams, "AGL9");
-  state.argumentText = "x";
-  state.macroBody.name = "Print";
-  BindParameters();
-  EXPECT_EQ(Lines(&state.boundParams), (std::vector<std::string>{"1", "x"}));
+TEST(BindTest, StartsFromAnEmptyBindingList) {
+  std::vector<Binding> bindings;
+  Bound("Video.Print(a,b,c)", "Print", &bindings);
+  EXPECT_EQ(Bound("Video.Print(x)", "Print", &bindings), (std::vector<std::string>{"1", "x"}));
 }
 
 }  // namespace

@@ -19,12 +19,15 @@ namespace {
 std::unique_ptr<PreparedDefinition> Prepare(const FoundDefinition& found) {
   auto prepared = std::make_unique<PreparedDefinition>();
   prepared->header = found.header;
+  prepared->file = found.file;
+  prepared->headerLine = found.headerLine;
   char arguments[Text::kMax];
   size_t n = CallArgumentsInto(found.header.bytes, found.header.length, arguments);
   prepared->headerArguments.assign(arguments, n);
   SplitArgumentViews(prepared->headerArguments, &prepared->defaults);
   prepared->lines.reserve(found.body.size());
-  for (ByteView line : found.body) {
+  for (size_t k = 0; k < found.body.size(); ++k) {
+    ByteView line = found.body[k];
     uint32_t first = static_cast<uint32_t>(prepared->pieces.size());
     CutBodyLine(line.bytes, line.length, &prepared->pieces);
     bool literal_dot = false;
@@ -33,29 +36,23 @@ std::unique_ptr<PreparedDefinition> Prepare(const FoundDefinition& found) {
       if (piece.slot == BodyPiece::kLiteral && std::memchr(line.bytes + piece.start, '.', piece.length))
         literal_dot = true;
     }
-    prepared->lines.push_back(BodyLine{
-        line, first, static_cast<uint32_t>(prepared->pieces.size()) - first, literal_dot});
+    prepared->lines.push_back(BodyLine{line, first,
+                                       static_cast<uint32_t>(prepared->pieces.size()) - first,
+                                       found.headerLine + 1 + static_cast<uint32_t>(k),
+                                       literal_dot});
   }
   return prepared;
 }
 
 }  // namespace
 
-const PreparedDefinition* ResolveCall(std::string_view name, const Text& object,
-                                      const Text& method) {
-  auto it = macroLibraries.byCall.find(name);
-  if (it != macroLibraries.byCall.end()) return it->second.get();
+const PreparedDefinition* ResolveCall(ResolvedCalls* calls, MacroLibraries* libraries,
+                                      SourceFiles* files, std::string_view name,
+                                      const Text& object, const Text& method) {
+  auto it = calls->byName.find(name);
+  if (it != calls->byName.end()) return it->second.get();
   FoundDefinition found;
   std::unique_ptr<PreparedDefinition> prepared;
-  if (LookUpDefinition(object, method, &found)) prepared = Prepare(found);
-  return macroLibraries.byCall.emplace(std::string(name), std::move(prepared)).first->second.get();
-}
-
-const PreparedDefinition* ResolveCall(const Text& object, const Text& method) {
-  // The object part holds no ".", so "object.method" names one pair only.
-  char name[2 * Text::kMax + 1];
-  std::memcpy(name, object.data(), object.size());
-  name[object.size()] = '.';
-  std::memcpy(name + object.size() + 1, method.data(), method.size());
-  return ResolveCall(std::string_view(name, object.size() + 1 + method.size()), object, method);
+  if (LookUpDefinition(libraries, files, object, method, &found)) prepared = Prepare(found);
+  return calls->byName.emplace(std::string(name), std::move(prepared)).first->second.get();
 }

@@ -3,17 +3,52 @@
 #ifndef EXPANDER_CALL_RESOLUTION_H_
 #define EXPANDER_CALL_RESOLUTION_H_
 
+#include <memory>
+#include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "common/text.h"
-#include "expander/expander_state.h"
+#include "expander/body_pieces.h"
+#include "expander/byte_view.h"
+#include "expander/macro_library.h"
 
-// The prepared definition of object.method, or nullptr when there is none. The first
-// resolution of a name makes the lookup of FindMacro (the same probes and reads); later
-// ones answer from memory. Valid until ForgetMacroLibraries.
-const PreparedDefinition* ResolveCall(const Text& object, const Text& method);
-// The same, for a caller that holds the name "object.method" already.
-const PreparedDefinition* ResolveCall(std::string_view name, const Text& object,
-                                      const Text& method);
+// A body line cut into pieces once, and where it stands in its library.
+struct BodyLine {
+  ByteView text;
+  uint32_t firstPiece;
+  uint32_t pieceCount;
+  uint32_t line;    // its line number in the library file
+  bool literalDot;  // a literal piece holds a "."
+};
+
+// A definition resolved and prepared for expansion: the header's defaults split, the body
+// cut into pieces. The lines point into the library's bytes.
+struct PreparedDefinition {
+  ByteView header;
+  uint16_t file;                   // the library's index in the run's table of files
+  uint32_t headerLine;             // the header's line number there
+  std::string headerArguments;     // the header's argument list
+  std::vector<ByteView> defaults;  // the same, split
+  std::vector<BodyLine> lines;
+  std::vector<BodyPiece> pieces;
+};
+
+// The call names of a run resolved so far, by "object.method": the prepared definition, or
+// none when the call has no definition.
+struct ResolvedCalls {
+  std::unordered_map<std::string, std::unique_ptr<PreparedDefinition>, ViewHash,
+                     std::equal_to<>>
+      byName;
+};
+
+// The prepared definition of the call named name ("object.method", object holding no
+// "."), or nullptr when there is none. The first resolution of a name looks it up in the
+// libraries (LookUpDefinition); later ones answer from memory. Valid while calls and
+// libraries live.
+const PreparedDefinition* ResolveCall(ResolvedCalls* calls, MacroLibraries* libraries,
+                                      SourceFiles* files, std::string_view name,
+                                      const Text& object, const Text& method);
 
 #endif  // EXPANDER_CALL_RESOLUTION_H_

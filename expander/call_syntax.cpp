@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "expander/line_storage.h"
 
 namespace {
 
@@ -82,23 +81,7 @@ Bytes SquashBytes(Bytes in, char* out) {
   return Bytes{out, length};
 }
 
-Text FromBytes(Bytes bytes) { return Text(bytes.data, bytes.size); }
-
 }  // namespace
-
-Text CleanLine(const Text& line) {
-  char out[Text::kMax];
-  return FromBytes(CleanBytes(Bytes{line.data(), line.size()}, out));
-}
-
-Text StripComment(const Text& line) {
-  return FromBytes(StripCommentBytes(Bytes{line.data(), line.size()}));
-}
-
-Text SquashLine(const Text& line) {
-  char out[Text::kMax];
-  return FromBytes(SquashBytes(Bytes{line.data(), line.size()}, out));
-}
 
 bool RecogniseCall(const char* line, size_t n, char* work, CallSpan* span) {
   // The working copy keeps a subset of the line's bytes: a line without "." holds no call.
@@ -133,15 +116,6 @@ bool RecogniseCall(const char* line, size_t n, char* work, CallSpan* span) {
   return true;
 }
 
-Text ParseCall(const Text& line) {
-  char work[Text::kMax];
-  CallSpan span;
-  if (!RecogniseCall(line.data(), line.size(), work, &span)) return Text();
-  state.callText.Assign(span.text, span.length);
-  state.callName.Assign(span.text, span.nameLength);
-  return state.callText;
-}
-
 void CollectCalls(LineList* source, LineList* result, RecognisedCalls* calls) {
   if (calls) {
     calls->calls.clear();
@@ -150,13 +124,11 @@ void CollectCalls(LineList* source, LineList* result, RecognisedCalls* calls) {
   }
   char work[Text::kMax];
   CallSpan span;
-  CallSpan last{nullptr, 0, 0};
-  char last_text[Text::kMax];
   uint32_t index = 0;
   for (LineNode* node = source->head; node; node = node->next, ++index) {
     if (node->kind != kUnclassified) continue;  // known to hold no call
     if (!RecogniseCall(LineBytes(node), node->length, work, &span)) continue;
-    AddBytes(result, span.text, span.nameLength);
+    AddBytes(result, span.text, span.nameLength, node->origin);
     if (calls) {
       RecognisedCall call{index, 0, static_cast<uint8_t>(span.length),
                           static_cast<uint8_t>(span.nameLength)};
@@ -169,12 +141,6 @@ void CollectCalls(LineList* source, LineList* result, RecognisedCalls* calls) {
       }
       calls->calls.push_back(call);
     }
-    last = span;
-    std::memcpy(last_text, span.text, span.length);
   }
   if (calls) calls->lineCount = index;
-  if (last.text) {
-    state.callText.Assign(last_text, last.length);
-    state.callName.Assign(last_text, last.nameLength);
-  }
 }

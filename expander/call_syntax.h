@@ -1,23 +1,16 @@
 // Call recognition: whether a source line holds a macro call, which stretch of it is the
-// call (callText) and what its name is (callName), and the collection of a text's calls.
+// call text and what its name is, and the collection of a text's calls.
 #ifndef EXPANDER_CALL_SYNTAX_H_
 #define EXPANDER_CALL_SYNTAX_H_
 
 #include <cstddef>
 
-#include "common/text.h"
-#include "expander/expander_state.h"
-#include "expander/line_list.h"
+#include <cstdint>
+#include <string>
+#include <vector>
 
-// The line without control characters (below 0x20) and without leading blanks.
-Text CleanLine(const Text& line);
-// The text in front of the first ";".
-Text StripComment(const Text& line);
-// The line without double-quoted text outside parentheses.
-Text SquashLine(const Text& line);
-// The call text, or empty when the line holds no call. Sets state.callText and
-// state.callName when the result is not empty; leaves both unchanged otherwise.
-Text ParseCall(const Text& line);
+#include "common/text.h"
+#include "expander/line_list.h"
 
 // The call a line holds, as a stretch of the line's working copy.
 struct CallSpan {
@@ -30,9 +23,25 @@ struct CallSpan {
 // when the line holds a call.
 bool RecogniseCall(const char* line, size_t n, char* work, CallSpan* span);
 
-// Appends to result the call name of every line of source that holds a call; leaves
-// state.callText and callName as the last call recognised. When calls is given it is
-// filled with each call's line and text, so that a pass need not recognise them again.
+// A call recognised by a collection, handed to the pass that follows.
+struct RecognisedCall {
+  static constexpr uint32_t kInLine = 0x80000000u;
+  uint32_t line;       // index of the line in the collected text
+  uint32_t at;         // where the call text stands: kInLine | place in the line's bytes, or
+                       // place in RecognisedCalls::bytes (a working copy that was built)
+  uint8_t length;      // of the call text
+  uint8_t nameLength;  // of the call name, the call text's first bytes
+};
+
+struct RecognisedCalls {
+  std::vector<RecognisedCall> calls;
+  std::string bytes;
+  uint32_t lineCount = 0;  // lines of the collected text; lines behind them were not seen
+};
+
+// Appends to result the call name of every line of source that holds a call, with that
+// line's origin. When calls is given it is filled with each call's line and text, so that
+// a pass need not recognise them again.
 void CollectCalls(LineList* source, LineList* result, RecognisedCalls* calls = nullptr);
 
 #endif  // EXPANDER_CALL_SYNTAX_H_

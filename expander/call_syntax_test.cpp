@@ -1,19 +1,23 @@
-// Tests of call recognition: which lines hold a call, its text and its name, and the
-// three cleaning steps that build the working copy.
+// Tests of call recognition: which lines hold a call, its text and its name, the three
+// cleaning steps that build the working copy, and a model of the steps on random lines.
 #include "expander/call_syntax.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "expander/expander_state.h"
-
 namespace {
 
-class CallSyntaxTest : public ::testing::Test {
- protected:
-  void SetUp() override { ResetExpanderState(); }
-};
+// The call text of line, or "" when it holds none; *name its call name.
+std::string CallIn(const std::string& line, std::string* name = nullptr) {
+  char work[Text::kMax];
+  CallSpan span;
+  if (!RecogniseCall(line.data(), line.size(), work, &span)) return "";
+  if (name) name->assign(span.text, span.nameLength);
+  return std::string(span.text, span.length);
+}
+
+class CallSyntaxTest : public ::testing::Test {};
 
 struct CallCase {
   std::string line;
@@ -22,8 +26,7 @@ struct CallCase {
   std::string call_name;
 };
 
-// A line with a call gives its text and name; a line without leaves both fields as they
-// were, so each row starts from a marker left by an earlier call.
+// A line with a call gives its text and name; a line without gives none.
 TEST_F(CallSyntaxTest, RecognisesCallsInSourceLines) {
   const CallCase cases[] = {
       {"Video.Print(msg,7)", true, "Video.Print(msg,7)", "Video.Print"},
@@ -68,18 +71,10 @@ TEST_F(CallSyntaxTest, RecognisesCallsInSourceLines) {
   };
   for (const CallCase& c : cases) {
     SCOPED_TRACE("line: '" + c.line + "'");
-    state.callText = "Earlier.Call(1)";
-    state.callName = "Earlier.Call";
-    Text result = ParseCall(Text(c.line));
-    if (c.is_call) {
-      EXPECT_EQ(result.str(), c.call_text);
-      EXPECT_EQ(state.callText.str(), c.call_text);
-      EXPECT_EQ(state.callName.str(), c.call_name);
-    } else {
-      EXPECT_TRUE(result.empty());
-      EXPECT_EQ(state.callText.str(), "Earlier.Call(1)");
-      EXPECT_EQ(state.callName.str(), "Earlier.Call");
-    }
+    std::string name = "none";
+    std::string text = CallIn(c.line, &name);
+    EXPECT_EQ(text, c.call_text);
+    EXPECT_EQ(name, c.is_call ? c.call_name : "none");
   }
 }
 
@@ -88,54 +83,69 @@ TEST_F(CallSyntaxTest, CallAtTheEndOfAFullLine) {
   std::string line(240, 'x');
   line += " Obj.Method(1,2";
   ASSERT_EQ(line.size(), 255u);
-  Text result = ParseCall(Text(line));
-  EXPECT_EQ(result.str(), "Obj.Method(1,2");
-  EXPECT_EQ(state.callName.str(), "Obj.Method");
+  std::string name;
+  EXPECT_EQ(CallIn(line, &name), "Obj.Method(1,2");
+  EXPECT_EQ(name, "Obj.Method");
 }
 
-TEST_F(CallSyntaxTest, CleanLineRemovesControlCharactersAndLeadingBlanks) {
-  EXPECT_EQ(CleanLine(Text("start:\tVideo")).str(), "start:Video");
-  EXPECT_EQ(CleanLine(Text(std::string("a\0b\x1f" "c", 5))).str(), "abc");
-  EXPECT_EQ(CleanLine(Text("\t  a  b  ")).str(), "a  b  ");
-  EXPECT_EQ(CleanLine(Text(" \t a")).str(), "a");  // blanks after a removed tab are leading
-  EXPECT_EQ(CleanLine(Text("a\x7F\x80\xFF")).str(), "a\x7F\x80\xFF");
-  EXPECT_EQ(CleanLine(Text("   ")).str(), "");
+// The working copy drops control characters (a tab too, so "start:<tab>x" is one word)
+// and leading blanks; bytes from 0x7F up stay.
+TEST_F(CallSyntaxTest, ControlCharactersAndLeadingBlanksAreCleanedAway) {
+  EXPECT_EQ(CallIn("start:\tVideo.X"), "start:Video.X");
+  EXPECT_EQ(CallIn(std::string("a\0b\x1f" "c.d", 7)), "abc.d");
+  EXPECT_EQ(CallIn("\t  a.b  c  "), "a.b");
+  EXPECT_EQ(CallIn("a\x7F\x80\xFF.m"), "a\x7F\x80\xFF.m");
+  EXPECT_EQ(CallIn("   "), "");
 }
 
-TEST_F(CallSyntaxTest, StripCommentCutsAtTheFirstSemicolonEverywhere) {
-  EXPECT_EQ(StripComment(Text("a ; b ; c")).str(), "a ");
-  EXPECT_EQ(StripComment(Text("x(\"a;b\")")).str(), "x(\"a");
-  EXPECT_EQ(StripComment(Text(";all")).str(), "");
-  EXPECT_EQ(StripComment(Text("none")).str(), "none");
-  EXPECT_EQ(StripComment(Text("")).str(), "");
+// Everything from the first ";" on is a comment, inside quotes and parentheses too.
+TEST_F(CallSyntaxTest, TheCommentIsCutAtTheFirstSemicolonEverywhere) {
+  EXPECT_EQ(CallIn("a.b ; c.d"), "a.b");
+  EXPECT_EQ(CallIn("x.y(\"a;b\")"), "x.y(\"a");
+  EXPECT_EQ(CallIn(";all.of.it"), "");
+  EXPECT_EQ(CallIn("none ; a.b"), "");
 }
 
-TEST_F(CallSyntaxTest, SquashLineDropsQuotedTextOutsideParentheses) {
-  // The opening quote and the quoted text go, the closing quote stays.
-  EXPECT_EQ(SquashLine(Text("db \"Done.\",13,10")).str(), "db \",13,10");
-  // Inside parentheses everything stays, quotes included.
-  EXPECT_EQ(SquashLine(Text("M(\"a.b\")")).str(), "M(\"a.b\")");
-  // A ")" inside quotes ends the stretch but is itself dropped.
-  EXPECT_EQ(SquashLine(Text("M(\"x)\",y)")).str(), "M(\"x\",y)");
-  // A "(" inside quotes still opens a stretch.
-  EXPECT_EQ(SquashLine(Text("db \"Note (v.2)\",0")).str(), "db (v.2\",0");
-  // An odd number of quotes in a stretch leaves what follows it quoted.
-  EXPECT_EQ(SquashLine(Text("(\")abc")).str(), "(\"");
-  // Apostrophes play no part.
-  EXPECT_EQ(SquashLine(Text("'a.b'")).str(), "'a.b'");
-  // An unclosed quote drops the rest.
-  EXPECT_EQ(SquashLine(Text("ab\"cd")).str(), "ab");
+// Double-quoted text outside parentheses is set aside: its "." is no call.
+TEST_F(CallSyntaxTest, QuotedTextOutsideParenthesesIsSetAside) {
+  EXPECT_EQ(CallIn("db \"Done.\",13,10"), "");
+  EXPECT_EQ(CallIn("A.M(\"a.b\")"), "A.M(\"a.b\")");
+  EXPECT_EQ(CallIn("A.M(\"x)\",y)"), "A.M(\"x\",y)");
+  // A ")" inside the quotes ends the parentheses: the rest of the quoted text goes.
+  EXPECT_EQ(CallIn("db \"Note (v.2)\",0"), "(v.2\",0");
+  EXPECT_EQ(CallIn("'a.b'"), "'a.b'");
+  EXPECT_EQ(CallIn("a.b\"cd"), "a.b");
+  EXPECT_EQ(CallIn("ab\"c.d"), "");
 }
 
 }  // namespace
 
 namespace {
 
-// The recognition steps as they read, on the working copy SquashLine(StripComment(
-// CleanLine(line))): the call text runs from the nearest delimiter left of the first "."
+// The recognition steps as they read, on the working copy (cleaned, comment stripped,
+// quoted text squashed): the call text runs from the nearest delimiter left of the first "."
 // through the first ")" after a "(" that ends the name.
 std::string StepByStepCall(const std::string& line, std::string* name) {
-  std::string work(SquashLine(StripComment(CleanLine(Text(line)))).view());
+  // Clean: control characters removed, then leading blanks.
+  std::string work;
+  for (char c : line)
+    if (static_cast<unsigned char>(c) >= 0x20) work += c;
+  work.erase(0, work.find_first_not_of(' ') == std::string::npos ? work.size()
+                                                                  : work.find_first_not_of(' '));
+  // Strip the comment.
+  work = work.substr(0, work.find(';'));
+  // Squash: double-quoted text outside parentheses dropped.
+  if (work.find('"') != std::string::npos) {
+    std::string squashed;
+    bool outside = true, in_parentheses = false;
+    for (char c : work) {
+      if (c == '"') outside = !outside;
+      if (c == '(') in_parentheses = true;
+      if (c == ')') in_parentheses = false;
+      if (in_parentheses || outside) squashed += c;
+    }
+    work = squashed;
+  }
   size_t dot = work.find('.');
   if (dot == std::string::npos) return "";
   size_t begin = dot;
@@ -163,13 +173,12 @@ TEST_F(CallSyntaxTest, AgreesWithTheStepsOnRandomLines) {
       seed = seed * 1103515245u + 12345u;
       line += alphabet[(seed >> 16) % (sizeof alphabet - 1)];
     }
-    state.callText = Text("marker");
-    state.callName = Text("marker");
-    std::string name;
-    std::string expected = StepByStepCall(line, &name);
-    EXPECT_EQ(ParseCall(Text(line)).str(), expected) << line;
-    EXPECT_EQ(state.callText.str(), expected.empty() ? "marker" : expected) << line;
-    EXPECT_EQ(state.callName.str(), expected.empty() ? "marker" : name) << line;
+    std::string name, expected_name;
+    std::string expected = StepByStepCall(line, &expected_name);
+    EXPECT_EQ(CallIn(line, &name), expected) << line;
+    if (!expected.empty()) {
+      EXPECT_EQ(name, expected_name) << line;
+    }
   }
 }
 

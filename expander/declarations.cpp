@@ -5,17 +5,15 @@
 #include <cstring>
 #include <string_view>
 
-#include "expander/expander_state.h"
-
 namespace {
 
 // The type word after the line's first ":" (letters, "[", "_", the upper half: codes from
-// 0x41); sets state.colonPos. False when the line holds no ":".
-bool TypeWord(const char* line, size_t n, std::string_view* word) {
+// 0x41) and the 1-based position of that ":". False when the line holds no ":".
+bool TypeWord(const char* line, size_t n, std::string_view* word, size_t* colon_position) {
   const void* found = std::memchr(line, ':', n);
   if (!found) return false;
   size_t colon = static_cast<size_t>(static_cast<const char*>(found) - line);
-  state.colonPos = static_cast<uint16_t>(colon + 1);
+  *colon_position = colon + 1;
   size_t end = colon + 1;
   while (end < n && static_cast<unsigned char>(line[end]) >= 0x41) ++end;
   *word = std::string_view(line + colon + 1, end - colon - 1);
@@ -38,40 +36,17 @@ size_t ValueStart(const char* line, size_t colon) {
 
 }  // namespace
 
-Text DeclaredType(const Text& line) {
+bool ConvertDeclaration(const char* line, size_t n, LineOrigin origin, LineList* output) {
   std::string_view word;
-  if (!TypeWord(line.data(), line.size(), &word)) return Text();
-  return Text(word);
-}
-
-Text SplitDeclaration(const Text& line) {
-  size_t colon = state.colonPos;  // 1-based position of the ":"
-  if (colon > line.size() + 1) colon = line.size() + 1;  // stays within the line
-  if (colon == 0) {  // no ":" found on this line: nothing in front of it
-    state.declPrefix.clear();
-    return Text();
-  }
-  size_t k = ValueStart(line.data(), colon);
-  state.declPrefix = line.Sub(0, k);
-  return line.Sub(k, colon - 1 - k);
-}
-
-bool ConvertDeclarationBytes(const char* line, size_t n, LineList* output) {
-  std::string_view word;
-  if (!TypeWord(line, n, &word)) return false;
+  size_t colon = 0;
+  if (!TypeWord(line, n, &word, &colon)) return false;
   bool is_string = word == "string";
   if (!is_string && word != "byte" && word != "word") return false;
-  size_t colon = state.colonPos;
   size_t k = ValueStart(line, colon);
-  state.declPrefix.Assign(line, k);
-  Text converted = state.declPrefix;
+  Text converted(line, k);  // what stands in front of the value
   converted.Append(std::string_view(word == "word" ? "dw " : "db "));
   converted.Append(line + k, colon - 1 - k);
   if (is_string) converted.Append(",0");
-  Add(output, converted);
+  Add(output, converted, origin);
   return true;
-}
-
-bool ConvertDeclaration(const Text& line, LineList* output) {
-  return ConvertDeclarationBytes(line.data(), line.size(), output);
 }

@@ -3,17 +3,12 @@
 #ifndef EXPANDER_DECLARATIONS_H_
 #define EXPANDER_DECLARATIONS_H_
 
-#include "common/text.h"
+#include <cstddef>
+
 #include "expander/line_list.h"
 
-// The type word after the first ":"; sets state.colonPos when the line holds a ":".
-Text DeclaredType(const Text& line);
-// The value in front of the colon at state.colonPos; sets state.declPrefix.
-// REQUIRES: DeclaredType ran on the same line and found a ":".
-Text SplitDeclaration(const Text& line);
-// True after appending the converted line to output; false, output untouched, otherwise.
-bool ConvertDeclaration(const Text& line, LineList* output);
-// ConvertDeclaration for a line given as bytes. REQUIRES: n <= 255.
-bool ConvertDeclarationBytes(const char* line, size_t n, LineList* output);
+// When the line of n bytes is a declaration, appends the converted line to output with
+// origin and returns true; false, output untouched, otherwise. REQUIRES: n <= 255.
+bool ConvertDeclaration(const char* line, size_t n, LineOrigin origin, LineList* output);
 
 #endif  // EXPANDER_DECLARATIONS_H_

@@ -1,23 +1,25 @@
 // Tests of data declarations: which lines are declarations, how they are converted, and
-// the scratch fields colonPos and declPrefix that the conversion leaves behind.
+// the origin the converted line keeps.
 #include "expander/declarations.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "expander/expander_state.h"
+#include "expander/expander_test_support.h"
 
 namespace {
 
 class DeclarationsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ResetExpanderState();
-    Init(&output_);
-  }
+  void SetUp() override { Init(&output_, &run_.run.storage); }
   void TearDown() override { Done(&output_); }
 
+  bool Convert(const std::string& line, LineOrigin origin = LineOrigin{}) {
+    return ConvertDeclaration(line.data(), line.size(), origin, &output_);
+  }
+
+  TestRun run_;
   LineList output_;
 };
 
@@ -70,12 +72,12 @@ TEST_F(DeclarationsTest, ConvertsDeclarationLines) {
   };
   for (const DeclarationCase& c : cases) {
     SCOPED_TRACE("line: '" + c.line + "'");
-    Clear(&output_);
-    bool converted = ConvertDeclaration(Text(c.line), &output_);
+    Done(&output_);
+    bool converted = Convert(c.line);
     EXPECT_EQ(converted, c.is_declaration);
     if (c.is_declaration) {
       ASSERT_EQ(Count(&output_), 1u);
-      EXPECT_EQ(Get(&output_, 0).str(), c.converted);
+      EXPECT_EQ(Lines(&output_)[0], c.converted);
     } else {
       EXPECT_EQ(Count(&output_), 0u);
     }
@@ -84,10 +86,11 @@ TEST_F(DeclarationsTest, ConvertsDeclarationLines) {
 
 TEST_F(DeclarationsTest, ConvertedLineIsAppendedBehindExistingLines) {
   Add(&output_, Text("before"));
-  EXPECT_TRUE(ConvertDeclaration(Text("n 1:word"), &output_));
-  ASSERT_EQ(Count(&output_), 2u);
-  EXPECT_EQ(Get(&output_, 0).str(), "before");
-  EXPECT_EQ(Get(&output_, 1).str(), "n dw 1");
+  EXPECT_TRUE(Convert("n 1:word", LineOrigin{12, 3, 1}));
+  EXPECT_EQ(Lines(&output_), (std::vector<std::string>{"before", "n dw 1"}));
+  EXPECT_EQ(output_.tail->origin.line, 12u);  // the converted line is the line it was
+  EXPECT_EQ(output_.tail->origin.expansion, 3u);
+  EXPECT_EQ(output_.tail->origin.file, 1u);
 }
 
 // The converted line is cut at 255 bytes; since "db " and ",0" together are shorter than
@@ -99,35 +102,30 @@ TEST_F(DeclarationsTest, FullLengthDeclarationsConvertWhole) {
   std::string as_word = prefix + " 123456789:word";
   ASSERT_EQ(as_string.size(), 255u);
   ASSERT_EQ(as_word.size(), 255u);
-  ASSERT_TRUE(ConvertDeclaration(Text(as_string), &output_));
-  ASSERT_TRUE(ConvertDeclaration(Text(as_word), &output_));
-  EXPECT_EQ(Get(&output_, 0).str(), prefix + " db 1234567,0");
-  EXPECT_EQ(Get(&output_, 1).str(), prefix + " dw 123456789");
+  ASSERT_TRUE(Convert(as_string));
+  ASSERT_TRUE(Convert(as_word));
+  EXPECT_EQ(Lines(&output_),
+            (std::vector<std::string>{prefix + " db 1234567,0", prefix + " dw 123456789"}));
 }
 
-TEST_F(DeclarationsTest, DeclaredTypeSetsColonPosForAnyColon) {
-  state.colonPos = 99;
-  EXPECT_EQ(DeclaredType(Text("lbl: x 5:byte")).str(), "");
-  EXPECT_EQ(state.colonPos, 4u);  // set although the line is no declaration
-  EXPECT_EQ(DeclaredType(Text("ab:Word5")).str(), "Word");
-  EXPECT_EQ(state.colonPos, 3u);
-  // Codes from 0x41 up continue the type word, the upper half included.
-  EXPECT_EQ(DeclaredType(Text("a:x[_]\x80\xFF" "9")).str(), "x[_]\x80\xFF");
-  state.colonPos = 7;
-  EXPECT_EQ(DeclaredType(Text("no colon")).str(), "");
-  EXPECT_EQ(state.colonPos, 7u);  // untouched without a ":"
+// The type word is what follows the line's first ":", whatever colon that is; codes from
+// 0x41 up continue it, the upper half included.
+TEST_F(DeclarationsTest, TheTypeWordFollowsTheFirstColon) {
+  EXPECT_FALSE(Convert("lbl: x 5:byte"));
+  EXPECT_FALSE(Convert("ab:Word5"));  // "Word" is no type: the case counts
+  EXPECT_FALSE(Convert("a:byte[_]\x80\xFF" "9"));
+  EXPECT_TRUE(Convert("a:byte9"));
+  EXPECT_FALSE(Convert("no colon"));
+  EXPECT_EQ(Lines(&output_), (std::vector<std::string>{"db a"}));
 }
 
-TEST_F(DeclarationsTest, SplitDeclarationSetsThePrefix) {
-  Text line("  lbl \"a b\":string");
-  ASSERT_EQ(DeclaredType(line).str(), "string");
-  EXPECT_EQ(SplitDeclaration(line).str(), "\"a b\"");
-  EXPECT_EQ(state.declPrefix.str(), "  lbl ");
-
-  Text at_start("\"x y\":byte");
-  ASSERT_EQ(DeclaredType(at_start).str(), "byte");
-  EXPECT_EQ(SplitDeclaration(at_start).str(), "\"x y\"");
-  EXPECT_EQ(state.declPrefix.str(), "");
+// The value runs left from the ":" to a blank outside double quotes; what stands in front
+// of it stays.
+TEST_F(DeclarationsTest, TheValueStopsAtABlankOutsideQuotes) {
+  EXPECT_TRUE(Convert("  lbl \"a b\":string"));
+  EXPECT_TRUE(Convert("\"x y\":byte"));
+  EXPECT_EQ(Lines(&output_),
+            (std::vector<std::string>{"  lbl db \"a b\",0", "db \"x y\""}));
 }
 
 }  // namespace

@@ -2,17 +2,17 @@
 // offered to the declaration converter and then to the call expander.
 #include "expander/driver.h"
 
+#include <csetjmp>
+
 #include "common/command_line.h"
+#include "common/common_state.h"
 #include "common/console.h"
 #include "common/dos_file.h"
 #include "common/program_end.h"
-#include "common/text_file.h"
 #include "expander/body_expansion.h"
-#include "expander/call_syntax.h"
 #include "expander/declarations.h"
-#include "expander/expander_state.h"
-#include "expander/line_storage.h"
 #include "expander/repeated_calls.h"
+#include "expander/run_report.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ const char kUnresolved[] =
     "\xAE\xAF\xE0\xA5\xA4\xA5\xAB\xA5\xAD\xA8\xA5:";
 
 // The output of a run whose text ended empty: the file is made empty, not left stale.
-void SaveOutput(LineList* lines, std::string_view name) {
+void SaveOutput(const LineList* lines, std::string_view name) {
   if (Count(lines) > 0) {
     SaveToFile(lines, name);
     return;
@@ -32,34 +32,68 @@ void SaveOutput(LineList* lines, std::string_view name) {
   DosClose(&file);
 }
 
-}  // namespace
-
-void LoadInclude(const Text& file_name, LineList* list, uint32_t handled) {
+// Appends the lines of the file an include line names (the line at origin); a file that
+// cannot be opened ends the run (exit 1). handled: lines that the pass has taken from the
+// front of the list, which count towards its 65535 lines as if they were still in it. A
+// name that was cut is no file's.
+void LoadInclude(ExpanderState* run, std::string_view name, bool cut, LineOrigin origin,
+                 LineList* list, uint32_t handled) {
   DosFile file;
-  if (DosTryOpenRead(file_name.view(), &file) != 0) {
-    ConsoleLine("file not found:", file_name.view());
+  uint16_t id = LineOrigin::kNoFile;
+  if (cut || TryOpenSource(&run->files, name, FileRole::kInclude, origin, &file, &id) != 0) {
+    ReportFileNotFound(run, name, origin);
     EndProgram(1);
   }
-  while (!TextEnded(&file)) {
-    Text line = ReadTextLine(&file);
-    if (handled + Count(list) >= LineList::kMaxLines) LineLimitStop();
-    Add(list, line);
-  }
+  AppendFileLines(list, &file, id, handled);
   DosClose(&file);
 }
 
+// The line's call, recognised by the collection before the pass (calls, from next_call
+// on) or, for a line it did not see, now; empty when the line holds none.
+std::string_view CallOf(const LineNode* node, uint32_t i, const RecognisedCalls& calls,
+                        size_t* next_call, char* work) {
+  if (node->kind == kNoCall) return {};  // its bytes hold no ".": no call
+  const char* bytes = LineBytes(node);
+  if (i < calls.lineCount) {
+    // Calls recognised in include lines are passed over: those lines were included.
+    while (*next_call < calls.calls.size() && calls.calls[*next_call].line < i) ++*next_call;
+    if (*next_call >= calls.calls.size() || calls.calls[*next_call].line != i) return {};
+    const RecognisedCall& call = calls.calls[(*next_call)++];
+    const char* text = call.at & RecognisedCall::kInLine
+                           ? bytes + (call.at & ~RecognisedCall::kInLine)
+                           : calls.bytes.data() + call.at;
+    return std::string_view(text, call.length);
+  }
+  CallSpan span;
+  if (!RecogniseCall(bytes, node->length, work, &span)) return {};
+  return std::string_view(span.text, span.length);
+}
+
+// Where a hosted run's ends jump back to: the one process-wide value of the expander, set
+// only while RunExpansionHosted runs.
+std::jmp_buf* hostedEnd;
+int hostedCode;
+
+[[noreturn]] void EndHostedRun(int code) {
+  hostedCode = code;
+  std::longjmp(*hostedEnd, 1);
+}
+
+}  // namespace
+
 std::string ChangeExtension(std::string_view file_name, std::string_view extension) {
-  size_t last_part = file_name.find_last_of("\\/");
-  last_part = last_part == std::string_view::npos ? 0 : last_part + 1;
+  size_t last_part = DosDirectoryPart(file_name).size();
   size_t dot = file_name.rfind('.');
   std::string name(file_name);
   if (dot != std::string_view::npos && dot >= last_part) name.resize(dot + 1);
   return name.append(extension);
 }
 
-void ExpandPass(LineList* source, LineList* output, const RecognisedCalls* calls) {
+void ExpandPass(ExpanderState* run, LineList* source, LineList* output,
+                const RecognisedCalls& calls) {
   size_t next_call = 0;  // the first recognised call not yet reached
   char work[Text::kMax];
+  ExpansionRoom room;
   // Line i is the first of source; included lines are appended behind the rest.
   for (uint32_t i = 0; source->head; ++i) {
     LineNode* node = source->head;
@@ -70,40 +104,17 @@ void ExpandPass(LineList* source, LineList* output, const RecognisedCalls* calls
       continue;
     }
     if (n > 0 && bytes[0] == '#') {
-      LoadInclude(Text(bytes + 1, n - 1), source, i);
+      LoadInclude(run, std::string_view(bytes + 1, n - 1), node->cut, node->origin, source, i);
       DropFirstLine(source);
       continue;
     }
-    state.currentLineIndex = static_cast<uint16_t>(i);
-    if (ConvertDeclarationBytes(bytes, n, output)) {
+    if (ConvertDeclaration(bytes, n, node->origin, output)) {
       DropFirstLine(source);
       continue;
     }
-    // The line's call, recognised by the collection before the pass or, for a line it did
-    // not see, now.
-    std::string_view call_text;
-    if (node->kind == kNoCall) {
-      // Its bytes hold no ".": no call.
-    } else if (calls && i < calls->lineCount) {
-      // Calls recognised in include lines are passed over: those lines were included.
-      while (next_call < calls->calls.size() && calls->calls[next_call].line < i) ++next_call;
-      if (next_call < calls->calls.size() && calls->calls[next_call].line == i) {
-        const RecognisedCall& call = calls->calls[next_call++];
-        const char* text = call.at & RecognisedCall::kInLine
-                               ? bytes + (call.at & ~RecognisedCall::kInLine)
-                               : calls->bytes.data() + call.at;
-        call_text = std::string_view(text, call.length);
-      }
-    } else {
-      CallSpan span;
-      if (RecogniseCall(bytes, n, work, &span)) {
-        state.callText.Assign(span.text, span.length);
-        state.callName.Assign(span.text, span.nameLength);
-        call_text = state.callText.view();
-      }
-    }
+    std::string_view call_text = CallOf(node, i, calls, &next_call, work);
     bool is_call = !call_text.empty();  // a call text is never empty: it holds a "."
-    if (is_call && ExpandRecognisedCall(call_text, output)) {
+    if (is_call && ExpandCall(run, &room, call_text, i, node->origin, output)) {
       DropFirstLine(source);
       continue;
     }
@@ -112,69 +123,99 @@ void ExpandPass(LineList* source, LineList* output, const RecognisedCalls* calls
   }
 }
 
-void ExpandUntilStable(LineList* source, LineList* output, LineList* firstCalls) {
-  LineList currentCalls;
-  Init(&currentCalls);
-  uint16_t stableCount = 0;
+void ExpandUntilStable(ExpanderState* run, LineList* first_calls, RecognisedCalls* calls) {
+  LineList current_calls, previous_calls, output;
+  Init(&current_calls, &run->storage);
+  Init(&previous_calls, &run->storage);
+  Init(&output, &run->storage);
+  uint16_t stable_count = 0;
   for (int passes = 0;; ++passes) {
     CheckBreak();
-    if (passes == 0 && firstCalls) {
-      TakeFrom(&currentCalls, firstCalls);  // collected already, into recognisedCalls too
+    if (passes == 0 && first_calls) {
+      TakeFrom(&current_calls, first_calls);  // collected already, into calls too
     } else {
-      Clear(&currentCalls);
-      CollectCalls(source, &currentCalls, &recognisedCalls);
+      Done(&current_calls);
+      CollectCalls(&run->text, &current_calls, calls);
     }
-    if (Count(&currentCalls) == 0) {
-      Done(&currentCalls);
-      Clear(&state.previousCalls);
-      return;
-    }
-    if (Equals(&state.previousCalls, &currentCalls)) ++stableCount; else stableCount = 0;
-    if (stableCount == 2) break;
-    if (passes == kMaxPasses) {
-      // Runaway expansion: report the calls of this latest collection as left over.
-      CopyFrom(&state.previousCalls, &currentCalls);
+    if (Count(&current_calls) == 0) break;
+    if (Equals(&previous_calls, &current_calls)) ++stable_count; else stable_count = 0;
+    // Given up: the calls of the collection before the last pass are left, or at the pass
+    // bound (a runaway expansion), those of this latest collection.
+    if (stable_count == 2 || passes == kMaxPasses) {
+      const LineList* left = passes == kMaxPasses ? &current_calls : &previous_calls;
+      for (const LineNode* node = left->head; node; node = node->next)
+        run->unresolved.push_back(
+            UnresolvedCall{std::string(LineBytes(node), node->length), node->origin});
       break;
     }
-    ExpandPass(source, output, &recognisedCalls);
-    TakeFrom(source, output);  // the pass's output becomes the text; output is empty again
-    TakeFrom(&state.previousCalls, &currentCalls);
+    ExpandPass(run, &run->text, &output, *calls);
+    TakeFrom(&run->text, &output);  // the pass's output becomes the text; output is empty again
+    TakeFrom(&previous_calls, &current_calls);
   }
-  Done(&currentCalls);
+  Done(&current_calls);
+  Done(&previous_calls);
 }
 
-int RunExpander() {
-  ResetExpanderState();
+int RunExpansion(ExpanderState* run) {
+  DosFile file;
+  uint16_t id = LineOrigin::kNoFile;
+  OpenSource(&run->files, run->settings.source, FileRole::kSource, &file, &id);
+  AppendFileLines(&run->text, &file, id, 0);
+  DosClose(&file);
+  // The loaded text is collected once: the listing and the first pass both use it.
+  LineList loaded_calls, listing;
+  Init(&loaded_calls, &run->storage);
+  Init(&listing, &run->storage);
+  RecognisedCalls calls;
+  CollectCalls(&run->text, &loaded_calls, &calls);
+  ThinOutRepeatedCalls(&loaded_calls, &listing,
+                       run->settings.writeFiles ? run->settings.listing : std::string_view());
+  Done(&listing);
+  ExpandUntilStable(run, &loaded_calls, &calls);
+  Done(&loaded_calls);
+  if (!run->unresolved.empty()) {
+    if (run->settings.console) {
+      ConsoleLine(kUnresolved);
+      for (const UnresolvedCall& call : run->unresolved) ConsoleLine(call.name);
+    }
+    return 1;  // no product: a build script must be able to stop here
+  }
+  if (run->settings.writeFiles) {
+    SaveOutput(&run->text, run->settings.output.empty()
+                               ? ChangeExtension(run->settings.source, "asm")
+                               : run->settings.output);
+  }
+  return 0;
+}
+
+int RunExpansionHosted(ExpanderState* run) {
+  std::jmp_buf end;
+  hostedEnd = &end;
+  SetEndHandler(EndHostedRun);
+  int code = 0;
+  if (setjmp(end) == 0) {
+    code = RunExpansion(run);
+  } else {
+    code = hostedCode;
+    ResetCommonState();
+  }
+  SetEndHandler(nullptr);
+  hostedEnd = nullptr;
+  return code;
+}
+
+RunSettings SettingsFromCommandLine() {
+  RunSettings settings;
+  if (ArgCount() > 0) settings.source = std::string(Arg(1));
+  settings.programPath = std::string(Arg(0));
+  return settings;
+}
+
+int RunProgram(ExpanderState* run) {
   ConsoleOpen();
   BreakNoticedLater();
   ConsoleClearScreen();
   ConsoleLine(kBanner);
   if (ArgCount() == 0) return 0;
-  Init(&state.sourceLines);
-  Init(&state.passOutput);
-  Init(&state.previousCalls);
-  Init(&state.repeatedCalls);
-  std::string_view source_name = Arg(1);
-  LoadFromFile(&state.sourceLines, source_name);
-  // The loaded text is collected once: the listing and the first pass both use it.
-  LineList loadedCalls;
-  Init(&loadedCalls);
-  CollectCalls(&state.sourceLines, &loadedCalls, &recognisedCalls);
-  ThinOutRepeatedCalls(&loadedCalls, &state.repeatedCalls);
-  ExpandUntilStable(&state.sourceLines, &state.passOutput, &loadedCalls);
-  Done(&loadedCalls);
-  int exit_code = 0;
-  if (Count(&state.previousCalls) > 0) {
-    ConsoleLine(kUnresolved);
-    uint16_t n = Count(&state.previousCalls);
-    for (uint32_t i = 0; i < n; ++i) ConsoleLine(Get(&state.previousCalls, i).view());
-    exit_code = 1;  // no product: a build script must be able to stop here
-  } else {
-    SaveOutput(&state.sourceLines, ChangeExtension(source_name, "asm"));
-  }
-  Done(&state.sourceLines);
-  Done(&state.passOutput);
-  Done(&state.previousCalls);
-  Done(&state.repeatedCalls);
-  return exit_code;
+  return RunExpansion(run);
 }

@@ -6,28 +6,38 @@
 #include <string>
 #include <string_view>
 
-#include "common/text.h"
-#include "expander/call_syntax.h"  // CollectCalls, the collection each pass begins with
+#include "expander/call_syntax.h"
+#include "expander/expander_state.h"
 #include "expander/line_list.h"
 
 // Passes run at most this often; then the calls still in the text are reported.
 constexpr int kMaxPasses = 1000;
 
-// The program: banner, expansion, output or report. Returns the exit code.
-int RunExpander();
-// Runs passes until the text holds no call (previousCalls empty) or gives up
-// (previousCalls holds the calls left). firstCalls, when given, is what CollectCalls has
-// just collected from source into it and into recognisedCalls; it is taken over.
-void ExpandUntilStable(LineList* source, LineList* output, LineList* firstCalls = nullptr);
+// What brismond runs: the source is argument 1, the program argument 0.
+RunSettings SettingsFromCommandLine();
+// The program brismond on a run made from SettingsFromCommandLine: the console opened, the
+// break noted for later, the banner, then the run when a source is named. Returns the exit
+// code.
+int RunProgram(ExpanderState* run);
+// The run itself: the source read, the repeated-call listing, the passes, then the product
+// written (exit code 0) or the calls left reported (1). An end inside it ("file not
+// found:" 1, a run-time error stop, a break 255) ends the process.
+int RunExpansion(ExpanderState* run);
+// RunExpansion for a caller that lives on after the run: such an end comes back as the
+// exit code, the platform layer's state set back (ResetCommonState) and the run's record
+// still readable. One such run at a time. REQUIRES: no end handler is set.
+int RunExpansionHosted(ExpanderState* run);
+
+// Runs passes over run->text until it holds no call or gives up (the calls left in
+// run->unresolved). first_calls, when given, is what CollectCalls has just collected from
+// the text into it and into calls; both are taken over.
+void ExpandUntilStable(ExpanderState* run, LineList* first_calls, RecognisedCalls* calls);
 // One pass over source into output, which is empty on entry; source is taken up line by
-// line and left empty (a line that passes unchanged is moved, not copied). calls, when
-// given, are the calls that CollectCalls recognised in source just before; lines are not
-// recognised again.
-void ExpandPass(LineList* source, LineList* output, const RecognisedCalls* calls = nullptr);
-// Appends the lines of the named file; a file that cannot be opened ends the run (exit 1).
-// handled: lines that a pass has taken from the front of the list, which count towards
-// its 65535 lines as if they were still in it.
-void LoadInclude(const Text& file_name, LineList* list, uint32_t handled = 0);
+// line and left empty (a line that passes unchanged is moved, not copied). calls are the
+// calls that CollectCalls recognised in source just before; lines are not recognised
+// again.
+void ExpandPass(ExpanderState* run, LineList* source, LineList* output,
+                const RecognisedCalls& calls);
 // The name up to and including the last "." of its last part (after the last "\" or "/")
 // followed by extension; with no "." there, the whole name followed by extension (no "."
 // added). The result is not cut: a name too long for DOS opens nothing.

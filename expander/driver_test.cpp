@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "common/command_line.h"
-#include "common/scratch_dir_for_tests.h"
-#include "expander/macro_library.h"
+#include "expander/expander_test_support.h"
+#include "tests/scratch_dir.h"
 
 TEST(ChangeExtensionTest, OutputNames) {
   struct Case {
@@ -35,54 +35,37 @@ TEST(ChangeExtensionTest, OutputNames) {
 
 namespace {
 
-std::vector<std::string> Names(LineList* list) {
-  std::vector<std::string> names;
-  for (uint32_t i = 0; i < Count(list); ++i) names.push_back(Get(list, i).str());
-  return names;
-}
-
 // The first collections of a run may be answered from what was collected before; a text
 // that changed in between, or a list that already holds names, must still come out right.
 TEST(CollectCallsTest, RepeatedCollectionsFollowTheText) {
-  ResetExpanderState();
-  LineList text, a, b, c, d;
-  for (LineList* list : {&text, &a, &b, &c, &d}) Init(list);
-  Add(&text, Text("        Video.Print(a)"));
-  Add(&text, Text("nop"));
-  Add(&text, Text("x Mem.Get(1) ; note"));
+  TestRun t;
+  LineList text, a, b, c;
+  for (LineList* list : {&text, &a, &b, &c}) Init(list, &t.run.storage);
+  AddLines(&text, {"        Video.Print(a)", "nop", "x Mem.Get(1) ; note"});
   CollectCalls(&text, &a);
-  EXPECT_EQ(Names(&a), (std::vector<std::string>{"Video.Print", "Mem.Get"}));
-  state.callText = Text("changed");
+  EXPECT_EQ(Lines(&a), (std::vector<std::string>{"Video.Print", "Mem.Get"}));
   CollectCalls(&text, &b);
-  EXPECT_EQ(Names(&b), Names(&a));
-  EXPECT_EQ(state.callText.str(), "Mem.Get(1)");
-  EXPECT_EQ(state.callName.str(), "Mem.Get");
-
-  SetAt(&text, Text("Keyb.Wait"), 1);
+  EXPECT_EQ(Lines(&b), Lines(&a));
+  DropFirstLine(&text);
+  Add(&text, Text("Keyb.Wait"));
   Add(&c, Text("kept"));
   CollectCalls(&text, &c);
-  EXPECT_EQ(Names(&c), (std::vector<std::string>{"kept", "Video.Print", "Keyb.Wait", "Mem.Get"}));
-  Delete(&text, 0);
-  CollectCalls(&text, &d);
-  EXPECT_EQ(Names(&d), (std::vector<std::string>{"Keyb.Wait", "Mem.Get"}));
-  for (LineList* list : {&text, &a, &b, &c, &d}) Done(list);
+  EXPECT_EQ(Lines(&c), (std::vector<std::string>{"kept", "Mem.Get", "Keyb.Wait"}));
 }
 
-TEST(CollectCallsTest, ChangedTextBetweenTheFirstTwoCollections) {
-  ResetExpanderState();
-  LineList text, a, b;
-  for (LineList* list : {&text, &a, &b}) Init(list);
-  Add(&text, Text("A.B"));
-  CollectCalls(&text, &a);
-  SetAt(&text, Text("C.D"), 0);
-  CollectCalls(&text, &b);
-  EXPECT_EQ(Names(&b), (std::vector<std::string>{"C.D"}));
-  for (LineList* list : {&text, &a, &b}) Done(list);
+// Each name collected carries the origin of the line that holds its call.
+TEST(CollectCallsTest, NamesCarryTheirLinesOrigins) {
+  TestRun t;
+  LineList text, names;
+  Init(&text, &t.run.storage);
+  Init(&names, &t.run.storage);
+  Add(&text, Text("nop"), LineOrigin{1, 0, 0});
+  Add(&text, Text(" A.B"), LineOrigin{2, 5, 0});
+  CollectCalls(&text, &names);
+  ASSERT_EQ(Count(&names), 1);
+  EXPECT_EQ(names.head->origin.line, 2u);
+  EXPECT_EQ(names.head->origin.expansion, 5u);
 }
-
-}  // namespace
-
-namespace {
 
 // A pass takes each line's call from the collection before it; include lines (whose file
 // name with its "." counts as a call there) must not put the later lines out of step.
@@ -90,20 +73,14 @@ TEST(ExpandUntilStableTest, CallsBehindIncludeLinesAreExpanded) {
   ScratchDir scratch;
   std::ofstream(scratch.path + "/Lib.mac", std::ios::binary) << "Op(0)\r\n  mov ax, @1\r\n.\r\n";
   std::ofstream(scratch.path + "/s.inc", std::ios::binary) << "included\r\n";
-  CommandLineSet({scratch.path + "/main.src"}, "/nonexistent/brismond");
-  ResetExpanderState();
-  ForgetMacroLibraries();
+  TestRun t(SettingsFor(scratch.path + "/main.src", "/nonexistent/brismond"));
   std::string include = "#" + scratch.path + "/s.inc";
-  for (const char* line : {include.c_str(), "  Lib.Op(1)", include.c_str(), "  Lib.Op(2)"})
-    Add(&state.sourceLines, Text(line));
-  ExpandUntilStable(&state.sourceLines, &state.passOutput);
-  EXPECT_EQ(Count(&state.previousCalls), 0);
-  EXPECT_EQ(Names(&state.sourceLines),
+  AddLines(&t.run.text, {include, "  Lib.Op(1)", include, "  Lib.Op(2)"});
+  RecognisedCalls calls;
+  ExpandUntilStable(&t.run, nullptr, &calls);
+  EXPECT_TRUE(t.run.unresolved.empty());
+  EXPECT_EQ(Lines(&t.run.text),
             (std::vector<std::string>{"  mov ax, 1", "  mov ax, 2", "included", "included"}));
-  Done(&state.sourceLines);
-  Done(&state.passOutput);
-  Done(&state.previousCalls);
-  ForgetMacroLibraries();
 }
 
 }  // namespace

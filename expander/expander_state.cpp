@@ -1,35 +1,26 @@
-// The expander's process-wide state: one instance of each record named in
-// expander_state.h, the reset to the run's start values and the release of a whole run.
+// The run's record: made for a run, dropped with everything it holds.
 #include "expander/expander_state.h"
 
-#include <utility>
-
-ExpanderState state;
-LineStorage lineStorage;
-MacroLibraries macroLibraries;
-Expansion expansion;
-RecognisedCalls recognisedCalls;
-
-void ResetExpanderState() {
-  state = ExpanderState{};  // every list empty: no head, no tail, no lines
-  state.reportMissing = true;
-  expansion.bindings.clear();
-  expansion.parameterCount = 0;
-  recognisedCalls.calls.clear();
-  recognisedCalls.bytes.clear();
+void Init(ExpanderState* run, const RunSettings& settings) {
+  run->settings = settings;
+  Init(&run->storage);
+  Init(&run->files, &run->settings.memoryFiles);
+  Init(&run->expansions);
+  Init(&run->libraries, run->settings.source, run->settings.programPath);
+  run->resolved.byName.clear();
+  Init(&run->text, &run->storage);
+  run->labelCounter = 0;
+  run->messages.clear();
+  run->unresolved.clear();
 }
 
-void ReleaseExpanderState() {
-  for (void*& free_nodes : lineStorage.freeNodes) free_nodes = nullptr;
-  lineStorage.blockNext = nullptr;
-  lineStorage.blockLeft = 0;
-  lineStorage.blocksInUse = 0;
-  // Swapped with fresh records, so that no container keeps the memory it had grown.
-  MacroLibraries libraries;
-  std::swap(macroLibraries, libraries);
-  Expansion fresh_expansion;
-  std::swap(expansion, fresh_expansion);
-  RecognisedCalls calls;
-  std::swap(recognisedCalls, calls);
-  ResetExpanderState();
+// The lists' nodes all live in the run's storage and go with it, unwalked: a run that
+// ended in the middle of an operation may leave a list half linked.
+void Done(ExpanderState* run) {
+  run->resolved.byName.clear();  // prepared definitions point into the libraries
+  Done(&run->libraries);
+  run->expansions.list.clear();
+  run->files.read.clear();
+  Done(&run->storage);
+  Init(&run->text, &run->storage);
 }

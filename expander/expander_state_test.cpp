@@ -1,48 +1,39 @@
-// The release of a whole run: lines that frames still held are forgotten at once, and the
-// blocks of line storage are handed out again instead of new ones.
+// The run record: runs that live side by side do not share a line, and a run dropped in
+// the middle of its work gives all its memory back with its record.
 #include "expander/expander_state.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
-#include <string_view>
-#include <unordered_map>
+#include <vector>
 
+#include "expander/expander_test_support.h"
 #include "expander/line_list.h"
 
-TEST(ExpanderStateTest, ReleaseHandsTheSameBlocksOutAgain) {
-  ReleaseExpanderState();
-  LineList abandoned;
-  Init(&abandoned);
-  for (int i = 0; i < 20000; ++i) Add(&abandoned, Text("a line of some length, many of them"));
-  size_t blocks = lineStorage.blockCount;
-  ASSERT_GE(blocks, 1u);
-  LineNode* first = abandoned.head;
-  // Not freed: the run that held it ended where it stood.
-  ReleaseExpanderState();
-  EXPECT_EQ(lineStorage.blocksInUse, 0u);
-  EXPECT_EQ(Count(&state.sourceLines), 0);
-  EXPECT_TRUE(state.reportMissing);
-  LineList next;
-  Init(&next);
-  for (int i = 0; i < 20000; ++i) Add(&next, Text("a line of some length, many of them"));
-  EXPECT_EQ(lineStorage.blockCount, blocks);  // no new block taken
-  EXPECT_EQ(next.head, first);
-  Done(&next);
+TEST(ExpanderStateTest, TwoRunsSideBySideKeepTheirOwnLinesAndLabels) {
+  TestRun a, b;
+  AddLines(&a.run.text, {"one", "two"});
+  AddLines(&b.run.text, {"three"});
+  a.run.labelCounter = 7;
+  EXPECT_EQ(Lines(&a.run.text), (std::vector<std::string>{"one", "two"}));
+  EXPECT_EQ(Lines(&b.run.text), (std::vector<std::string>{"three"}));
+  EXPECT_EQ(b.run.labelCounter, 0);
+  EXPECT_NE(a.run.storage.blocks, b.run.storage.blocks);
 }
 
-// Library paths and call names made by local labels differ only in a few bytes in their
-// middle; they must spread over the buckets, or each lookup walks a chain of them all.
-TEST(ExpanderStateTest, NamesThatDifferInTheMiddleSpreadOverBuckets) {
-  std::unordered_map<std::string, int, ViewHash, std::equal_to<>> names;
-  for (int i = 0; i < 20000; ++i) {
-    std::string number = std::to_string(10000 + i);
-    names.emplace("/work/project/build/bin/AGL" + number + "\xff\xbaq\xdeQ.mac", i);
-    names.emplace("Video" + number + "Object.FillTheScreenWithSpaces", i);
-  }
-  size_t longest = 0;
-  for (size_t b = 0; b < names.bucket_count(); ++b) longest = std::max(longest, names.bucket_size(b));
-  EXPECT_LE(longest, 12u);
-  EXPECT_EQ(names.find(std::string_view("Video10005Object.FillTheScreenWithSpaces"))->second, 5);
+// A list a frame held when the run ended is never walked: its nodes go with the storage.
+TEST(ExpanderStateTest, DoneGivesBackWhatAbandonedListsHeld) {
+  ExpanderState run;
+  Init(&run, RunSettings());
+  LineList abandoned;
+  Init(&abandoned, &run.storage);
+  for (int i = 0; i < 60000; ++i) Add(&abandoned, Text("a line of some length, many of them"));
+  EXPECT_GE(run.storage.blocks.size(), 2u);
+  Done(&run);
+  EXPECT_TRUE(run.storage.blocks.empty());
+  EXPECT_EQ(Count(&run.text), 0);
+  Init(&run, RunSettings());  // the record serves the next run
+  AddLines(&run.text, {"next"});
+  EXPECT_EQ(Lines(&run.text), (std::vector<std::string>{"next"}));
+  Done(&run);
 }

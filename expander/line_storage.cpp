@@ -1,11 +1,8 @@
-// Line storage: nodes carved from 2 MiB blocks in 4-byte granules, freed nodes kept per size
-// for reuse; under AddressSanitizer memory that is not a live node is poisoned.
+// Line storage: pieces carved from 2 MiB blocks in 4-byte granules, freed pieces kept per
+// size for reuse; under AddressSanitizer memory that is not a live piece is poisoned.
 #include "expander/line_storage.h"
 
-#include <cstring>
-
 #include "common/memory_block.h"
-#include "common/text.h"
 #include "common/program_end.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -30,85 +27,75 @@ namespace {
 // Where the stop says memory ran out: the place brismond has always named.
 constexpr ErrorSite kNoMemorySite{0x0101, 87};
 
-struct __attribute__((packed)) FreeNode {  // on a 4-byte boundary, like every node
-  FreeNode* next;
+struct __attribute__((packed)) FreePiece {  // on a 4-byte boundary, like every piece
+  FreePiece* next;
 };
 
-size_t SizeClass(size_t length) {
-  return (sizeof(LineNode) + length + LineStorage::kGranule - 1) / LineStorage::kGranule;
-}
-
-// Makes sure the block has room for bytes more; a new block when it has not.
-void EnsureBlockRoom(size_t bytes) {
-  if (lineStorage.blockLeft >= bytes) return;
-  if (lineStorage.blocksInUse < lineStorage.blockCount) {  // handed back by a reset
-    lineStorage.blockNext = lineStorage.blocks[lineStorage.blocksInUse++];
-  } else {
-    lineStorage.blockNext = static_cast<char*>(AllocateMemoryBlock());
-    if (!lineStorage.blockNext) RunErrorStop(kOutOfMemory, kNoMemorySite);
-    if (lineStorage.blockCount < LineStorage::kMaxBlocks) {
-      lineStorage.blocks[lineStorage.blockCount++] = lineStorage.blockNext;
-      lineStorage.blocksInUse = lineStorage.blockCount;
-    }
-  }
-  lineStorage.blockLeft = kMemoryBlockSize;
-  POISON(lineStorage.blockNext, lineStorage.blockLeft);
-}
-
-void* TakeMemory(size_t size_class) {
-  size_t bytes = size_class * LineStorage::kGranule;
-  if (void* free = lineStorage.freeNodes[size_class]) {
-    FreeNode* node = static_cast<FreeNode*>(free);
-    UNPOISON(node, sizeof(FreeNode));
-    lineStorage.freeNodes[size_class] = node->next;
-    UNPOISON(node, bytes);
-    return node;
-  }
-  EnsureBlockRoom(bytes);
-  void* memory = lineStorage.blockNext;
-  lineStorage.blockNext += bytes;
-  lineStorage.blockLeft -= bytes;
-  UNPOISON(memory, bytes);
-  return memory;
+// Makes sure the block being carved has room for bytes more; a new block when it has not.
+void EnsureBlockRoom(LineStorage* storage, size_t bytes) {
+  if (storage->blockLeft >= bytes) return;
+  void* block = AllocateMemoryBlock();
+  if (!block) RunErrorStop(kOutOfMemory, kNoMemorySite);
+  storage->blocks.push_back(block);
+  storage->blockNext = static_cast<char*>(block);
+  storage->blockLeft = kMemoryBlockSize;
+  POISON(storage->blockNext, storage->blockLeft);
 }
 
 }  // namespace
 
-LineNode* NewLineNode(const char* bytes, size_t length) {
-  LineNode* node = static_cast<LineNode*>(TakeMemory(SizeClass(length)));
-  node->next = nullptr;
-  node->previous = nullptr;
-  node->length = static_cast<uint8_t>(length);
-  node->kind = kUnclassified;
-  CopyBytes(LineBytes(node), bytes, length);
-  return node;
+void Init(LineStorage* storage) {
+  for (void*& free : storage->freePieces) free = nullptr;
+  storage->blockNext = nullptr;
+  storage->blockLeft = 0;
+  storage->blocks.clear();
 }
 
-char* LineRoom() {
-  size_t most = SizeClass(Text::kMax) * LineStorage::kGranule;
-  EnsureBlockRoom(most);
-  UNPOISON(lineStorage.blockNext, most);
-  return LineBytes(reinterpret_cast<LineNode*>(lineStorage.blockNext));
+void Done(LineStorage* storage) {
+  for (void* block : storage->blocks) {
+    UNPOISON(block, kMemoryBlockSize);
+    FreeMemoryBlock(block);
+  }
+  std::vector<void*>().swap(storage->blocks);
+  Init(storage);
 }
 
-LineNode* NewLineNodeInRoom(size_t length) {
-  size_t bytes = SizeClass(length) * LineStorage::kGranule;
-  LineNode* node = reinterpret_cast<LineNode*>(lineStorage.blockNext);
-  lineStorage.blockNext += bytes;
-  lineStorage.blockLeft -= bytes;
-  POISON(lineStorage.blockNext, SizeClass(Text::kMax) * LineStorage::kGranule - bytes);
-  node->next = nullptr;
-  node->previous = nullptr;
-  node->length = static_cast<uint8_t>(length);
-  node->kind = kUnclassified;
-  return node;
+void* TakePiece(LineStorage* storage, size_t granules) {
+  size_t bytes = granules * LineStorage::kGranule;
+  if (void* free = storage->freePieces[granules]) {
+    FreePiece* piece = static_cast<FreePiece*>(free);
+    UNPOISON(piece, sizeof(FreePiece));
+    storage->freePieces[granules] = piece->next;
+    UNPOISON(piece, bytes);
+    return piece;
+  }
+  EnsureBlockRoom(storage, bytes);
+  void* memory = storage->blockNext;
+  storage->blockNext += bytes;
+  storage->blockLeft -= bytes;
+  UNPOISON(memory, bytes);
+  return memory;
 }
 
-void FreeLineNode(LineNode* node) {
-  size_t size_class = SizeClass(node->length);
-  void* memory = node;
-  FreeNode* free = static_cast<FreeNode*>(memory);
-  free->next = static_cast<FreeNode*>(lineStorage.freeNodes[size_class]);
-  lineStorage.freeNodes[size_class] = free;
-  POISON(reinterpret_cast<char*>(free), size_class * LineStorage::kGranule);
+char* PieceRoom(LineStorage* storage, size_t granules) {
+  size_t most = granules * LineStorage::kGranule;
+  EnsureBlockRoom(storage, most);
+  UNPOISON(storage->blockNext, most);
+  return storage->blockNext;
+}
+
+void* TakeRoom(LineStorage* storage, size_t granules, size_t room_granules) {
+  size_t bytes = granules * LineStorage::kGranule;
+  void* piece = storage->blockNext;
+  storage->blockNext += bytes;
+  storage->blockLeft -= bytes;
+  POISON(storage->blockNext, room_granules * LineStorage::kGranule - bytes);
+  return piece;
+}
+
+void GivePiece(LineStorage* storage, void* piece, size_t granules) {
+  FreePiece* free = static_cast<FreePiece*>(piece);
+  free->next = static_cast<FreePiece*>(storage->freePieces[granules]);
+  storage->freePieces[granules] = free;
+  POISON(reinterpret_cast<char*>(free), granules * LineStorage::kGranule);
 }

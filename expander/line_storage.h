@@ -1,25 +1,36 @@
-// Line storage, the memory of every LineList node: passes make and free lines by the
-// thousand, so a node is carved from large blocks (or reused), its bytes and an 18-byte header.
+// Line storage, the memory of a run's line nodes: passes make and free lines by the
+// thousand, so a node is carved from large blocks in 4-byte granules, or reused.
 #ifndef EXPANDER_LINE_STORAGE_H_
 #define EXPANDER_LINE_STORAGE_H_
 
 #include <cstddef>
+#include <vector>
 
-#include "expander/expander_state.h"
+// Node memory of one run: blocks taken from the system, the one being carved, and per size
+// a list of freed pieces waiting for the next node of that size. Done gives the blocks back.
+struct LineStorage {
+  static constexpr size_t kGranule = 4;
+  static constexpr size_t kMostGranules = 80;  // pieces of up to 320 bytes
+  void* freePieces[kMostGranules + 1];
+  char* blockNext;
+  size_t blockLeft;
+  std::vector<void*> blocks;
+};
 
-// The bytes of a node's line, right behind its header.
-inline char* LineBytes(LineNode* node) { return reinterpret_cast<char*>(node + 1); }
-
-// A node holding a copy of the bytes, with no links. No memory left is the out-of-memory
-// stop (run-time error 203). REQUIRES: length <= 255.
-LineNode* NewLineNode(const char* bytes, size_t length);
-// Room for the bytes of a line of up to 255 bytes, for a reader that learns a line's
-// length only by reading it into place; NewLineNodeInRoom then makes the node around them.
-char* LineRoom();
-// The node holding the length bytes last read into LineRoom, with no links.
-// REQUIRES: LineRoom was called last, and length <= 255.
-LineNode* NewLineNodeInRoom(size_t length);
-// Gives the node's memory back for the next line of its size.
-void FreeLineNode(LineNode* node);
+void Init(LineStorage* storage);
+// Gives every block back. REQUIRES: no piece of the storage is used again.
+void Done(LineStorage* storage);
+// A piece of granules * 4 bytes on a 4-byte boundary. No memory left is the out-of-memory
+// stop (run-time error 203). REQUIRES: 0 < granules <= kMostGranules.
+void* TakePiece(LineStorage* storage, size_t granules);
+// Room for a piece of up to granules * 4 bytes, for a reader that learns the size only by
+// reading into it; TakeRoom then takes the first granules of it as a piece.
+// REQUIRES: granules <= kMostGranules.
+char* PieceRoom(LineStorage* storage, size_t granules);
+// Takes the piece at the start of the last PieceRoom. REQUIRES: granules is at most what
+// that room was asked for, and no other piece was taken since.
+void* TakeRoom(LineStorage* storage, size_t granules, size_t room_granules);
+// Gives a piece back for the next one of its size.
+void GivePiece(LineStorage* storage, void* piece, size_t granules);
 
 #endif  // EXPANDER_LINE_STORAGE_H_

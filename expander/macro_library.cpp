@@ -12,8 +12,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "common/command_line.h"
 #include "common/dos_file.h"
+#include "common/program_end.h"
 #include "common/text_file.h"
 #include "expander/line_list.h"
 
@@ -23,6 +23,10 @@ constexpr uint32_t kChunkShift = 20;  // an offset is chunk << 20 | place in the
 constexpr uint32_t kPlaceMask = (1u << kChunkShift) - 1;
 constexpr uint32_t kFirstChunkSize = 1u << 14;
 constexpr uint32_t kLineRoom = 1 + Text::kMax;  // a length byte and the bytes
+static_assert((uint64_t{MacroLibrary::kMaxChunks} << kChunkShift) - 1 <= UINT32_MAX,
+              "a place names every byte of every chunk");
+// Where the stop says a library did not fit: the place brismond names for lack of memory.
+constexpr ErrorSite kNoMemorySite{0x0101, 87};
 
 const unsigned char* LineAt(const MacroLibrary& library, uint32_t offset) {
   return reinterpret_cast<const unsigned char*>(library.chunks[offset >> kChunkShift].get()) +
@@ -60,28 +64,33 @@ uint32_t HashName(const char* bytes, size_t n) {
 
 // The slot of the name part: the one holding its first line, or the empty one where it
 // belongs.
-uint32_t& HeaderSlot(MacroLibrary* library, const char* name, size_t n) {
-  uint32_t mask = static_cast<uint32_t>(library->headerSlots.size()) - 1;
+size_t HeaderSlot(const MacroLibrary& library, const char* name, size_t n) {
+  uint32_t mask = static_cast<uint32_t>(library.headerSlots.size()) - 1;
   for (uint32_t at = HashName(name, n) & mask;; at = (at + 1) & mask) {
-    uint32_t& slot = library->headerSlots[at];
-    if (slot == 0) return slot;
-    ByteView line = LineView(*library, slot - 1);
-    if (NameLength(line) == n && std::memcmp(line.bytes, name, n) == 0) return slot;
+    uint32_t slot = library.headerSlots[at];
+    if (slot == 0) return at;
+    ByteView line = LineView(library, slot - 1);
+    if (NameLength(line) == n && std::memcmp(line.bytes, name, n) == 0) return at;
   }
 }
 
 void GrowHeaderTable(MacroLibrary* library) {
-  std::vector<uint32_t> old;
+  std::vector<uint32_t> old, old_lines;
   old.swap(library->headerSlots);
+  old_lines.swap(library->headerLines);
   library->headerSlots.assign(old.empty() ? 64 : old.size() * 2, 0);
-  for (uint32_t slot : old) {
-    if (slot == 0) continue;
-    ByteView line = LineView(*library, slot - 1);
-    HeaderSlot(library, line.bytes, NameLength(line)) = slot;
+  library->headerLines.assign(library->headerSlots.size(), 0);
+  for (size_t k = 0; k < old.size(); ++k) {
+    if (old[k] == 0) continue;
+    ByteView line = LineView(*library, old[k] - 1);
+    size_t at = HeaderSlot(*library, line.bytes, NameLength(line));
+    library->headerSlots[at] = old[k];
+    library->headerLines[at] = old_lines[k];
   }
 }
 
-void IndexLine(MacroLibrary* library, uint32_t offset) {
+// Indexes the line at offset, line number number of the file.
+void IndexLine(MacroLibrary* library, uint32_t offset, uint32_t number) {
   ByteView line = LineView(*library, offset);
   if (line.length == 1 && line.bytes[0] == '.') {
     library->endLines.push_back(offset);
@@ -91,9 +100,10 @@ void IndexLine(MacroLibrary* library, uint32_t offset) {
   }
   // At most three quarters full: short probes, and the table stays small beside the lines.
   if ((library->headerCount + 1) * 4 > library->headerSlots.size() * 3) GrowHeaderTable(library);
-  uint32_t& slot = HeaderSlot(library, line.bytes, NameLength(line));
-  if (slot != 0) return;  // an earlier line has this name part: the first one wins
-  slot = offset + 1;
+  size_t at = HeaderSlot(*library, line.bytes, NameLength(line));
+  if (library->headerSlots[at] != 0) return;  // an earlier line has this name part: the first one wins
+  library->headerSlots[at] = offset + 1;
+  library->headerLines[at] = number;
   ++library->headerCount;
 }
 
@@ -102,10 +112,13 @@ uint32_t ChunkSize(size_t k) {
   return k >= kChunkShift - 14 ? 1u << kChunkShift : kFirstChunkSize << k;
 }
 
-// Room for one more line, in a new chunk when the last one is full.
+// Room for one more line, in a new chunk when the last one is full. A library whose lines
+// need more chunks than a place can name is the out-of-memory stop.
 char* LineRoom(MacroLibrary* library, uint32_t* offset) {
   size_t n = library->chunks.size();
   if (n == 0 || library->chunkUsed[n - 1] + kLineRoom > ChunkSize(n - 1)) {
+    if (n >= library->chunkLimit || n >= MacroLibrary::kMaxChunks)
+      RunErrorStop(kOutOfMemory, kNoMemorySite);
     library->chunks.emplace_back(new char[ChunkSize(n)]);
     library->chunkUsed.push_back(0);
     ++n;
@@ -116,53 +129,38 @@ char* LineRoom(MacroLibrary* library, uint32_t* offset) {
 
 // Reads the file line by line as the scan would, once; open, read and close failures stop
 // the run.
-void LoadLibrary(std::string_view path, MacroLibrary* library) {
+void LoadLibrary(SourceFiles* files, std::string_view path, MacroLibrary* library) {
   if (library->loaded) return;
   DosFile file;
-  DosOpenRead(path, &file);
+  OpenSource(files, path, FileRole::kLibrary, &file, &library->file);
   while (!TextEnded(&file)) {
     uint32_t offset = 0;
     char* room = LineRoom(library, &offset);
     size_t length = ReadTextLineInto(&file, room + 1);
     room[0] = static_cast<char>(length);
     library->chunkUsed.back() += static_cast<uint32_t>(1 + length);
-    library->lastLine = offset;
     ++library->lineCount;
-    IndexLine(library, offset);
+    IndexLine(library, offset, library->lineCount);
   }
   DosClose(&file);
   library->loaded = true;
 }
 
-MacroLibrary* LibraryAt(std::string_view path) {
-  auto it = macroLibraries.byPath.find(path);
-  if (it == macroLibraries.byPath.end()) it = macroLibraries.byPath.try_emplace(std::string(path)).first;
-  return &it->second;
-}
-
-MacroLibrary* LoadedLibrary(std::string_view path) {
-  MacroLibrary* library = LibraryAt(path);
-  LoadLibrary(path, library);
-  return library;
-}
-
-// The definition scan, answered from the library's index. header is set to the line the
-// scan would leave in the list's name field.
+// The definition scan, answered from the library's index.
 bool DefinitionIn(const MacroLibrary& library, std::string_view name, FoundDefinition* found) {
   found->body.clear();
   found->header = ByteView{"", 0};
+  found->file = library.file;
+  found->headerLine = 0;
   uint32_t header = 0;
   bool named = false;
   if (!library.headerSlots.empty()) {
-    uint32_t slot = HeaderSlot(const_cast<MacroLibrary*>(&library), name.data(), name.size());
-    named = slot != 0;
-    header = slot - 1;
+    size_t at = HeaderSlot(library, name.data(), name.size());
+    named = library.headerSlots[at] != 0;
+    header = library.headerSlots[at] - 1;
+    found->headerLine = library.headerLines[at];
   }
-  if (!named) {
-    // The scan read the whole file, leaving its last line in the name field.
-    if (library.lineCount > 0) found->header = LineView(library, library.lastLine);
-    return false;
-  }
+  if (!named) return false;
   found->header = LineView(library, header);
   auto end = std::upper_bound(library.endLines.begin(), library.endLines.end(), header);
   bool complete = end != library.endLines.end();  // else the file ends first
@@ -181,24 +179,24 @@ bool DefinitionIn(const MacroLibrary& library, std::string_view name, FoundDefin
 }
 
 // Built whole: a path that passes a DOS name's length is absent, never another file.
-std::string LibraryPath(uint16_t argument, const Text& object) {
-  std::string path = ArgumentDirectory(argument);
+std::string LibraryPath(std::string_view directory, const Text& object) {
+  std::string path(directory);
   path.append(object.view()).append(".mac");
   return path;
 }
 
 // The library that decides for object: beside the source when that can be opened, else
 // beside the program when that can; none otherwise. Each path is probed once per run.
-MacroLibrary* DecidingLibrary(const Text& object) {
-  for (uint16_t argument : {uint16_t{1}, uint16_t{0}}) {
-    std::string path = LibraryPath(argument, object);
-    MacroLibrary* library = LibraryAt(path);
+MacroLibrary* DecidingLibrary(MacroLibraries* libraries, SourceFiles* files, const Text& object) {
+  for (const std::string* directory : {&libraries->sourceDirectory, &libraries->programDirectory}) {
+    std::string path = LibraryPath(*directory, object);
+    MacroLibrary* library = LibraryAt(libraries, path);
     if (!library->probed) {
-      library->exists = FileExists(path);
+      library->exists = CanOpenSource(files, path);
       library->probed = true;
     }
     if (library->exists) {
-      LoadLibrary(path, library);
+      LoadLibrary(files, path, library);
       return library;
     }
   }
@@ -207,45 +205,24 @@ MacroLibrary* DecidingLibrary(const Text& object) {
 
 }  // namespace
 
-bool LookUpDefinition(const Text& object, const Text& method, FoundDefinition* found) {
-  MacroLibrary* library = DecidingLibrary(object);
+// The program's own path is a POSIX path, so "/" ends a directory as "\" does.
+void Init(MacroLibraries* libraries, std::string_view source, std::string_view program_path) {
+  libraries->sourceDirectory = std::string(DosDirectoryPart(source));
+  libraries->programDirectory = std::string(DosDirectoryPart(program_path));
+  libraries->byPath.clear();
+}
+
+void Done(MacroLibraries* libraries) { libraries->byPath.clear(); }
+
+MacroLibrary* LibraryAt(MacroLibraries* libraries, std::string_view path) {
+  auto it = libraries->byPath.find(path);
+  if (it == libraries->byPath.end()) it = libraries->byPath.try_emplace(std::string(path)).first;
+  return &it->second;
+}
+
+bool LookUpDefinition(MacroLibraries* libraries, SourceFiles* files, const Text& object,
+                      const Text& method, FoundDefinition* found) {
+  MacroLibrary* library = DecidingLibrary(libraries, files, object);
   if (!library) return false;
   return DefinitionIn(*library, method.view(), found);
-}
-
-bool FindMacro() {
-  FoundDefinition found;
-  if (!LookUpDefinition(state.objectName, state.methodName, &found)) return false;
-  Init(&state.macroBody);
-  state.macroBody.name.Assign(found.header.bytes, found.header.length);
-  for (ByteView line : found.body) AddBytes(&state.macroBody, line.bytes, line.length);
-  return true;
-}
-
-bool FileExists(std::string_view path) { return DosCanOpenRead(path); }
-
-// The program's own path is a POSIX path, so "/" ends a directory as "\" does.
-std::string ArgumentDirectory(uint16_t n) {
-  std::string_view argument = Arg(n);
-  size_t cut = argument.find_last_of("\\/");
-  return std::string(cut == std::string_view::npos ? std::string_view() : argument.substr(0, cut + 1));
-}
-
-Text HeaderName(const Text& line) {
-  size_t paren = line.Find('(');
-  return paren == Text::npos ? line : line.Sub(0, paren);
-}
-
-bool ReadMacroDefinition(std::string_view path, const Text& name, LineList* body) {
-  FoundDefinition found;
-  bool complete = DefinitionIn(*LoadedLibrary(path), name.view(), &found);
-  body->name.Assign(found.header.bytes, found.header.length);
-  if (complete)
-    for (ByteView line : found.body) AddBytes(body, line.bytes, line.length);
-  return complete;
-}
-
-void ForgetMacroLibraries() {
-  macroLibraries.byCall.clear();  // prepared definitions point into the libraries
-  macroLibraries.byPath.clear();
 }

@@ -4,39 +4,66 @@
 #define EXPANDER_MACRO_LIBRARY_H_
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "common/text.h"
-#include "expander/expander_state.h"
-#include "expander/line_list.h"
+#include "expander/byte_view.h"
+#include "expander/source_files.h"
 
-// Reads state.objectName and state.methodName; on true state.macroBody holds the
-// definition (name = header line); on false macroBody is not alive.
-bool FindMacro();
-// True when the file can be opened for reading.
-bool FileExists(std::string_view path);
-// The directory part of command-line argument n (0 is the program's own path), whole.
-std::string ArgumentDirectory(uint16_t n);
-// The part of the line in front of its first "(", or the whole line.
-Text HeaderName(const Text& line);
-// Scans the file for the definition of name; appends its body to body and sets
-// body->name to the header line. True when a complete definition was read.
-bool ReadMacroDefinition(std::string_view path, const Text& name, LineList* body);
+// A library file's lines as read, each stored as its length byte and its bytes, in chunks
+// that never move; a line is named by its place. Header names are found through an
+// open-addressed table of places (first line of each name part), end lines through
+// their sorted places, so the whole costs little more than the file itself.
+struct MacroLibrary {
+  bool probed = false;  // a lookup has asked whether the file can be opened (once per run)
+  bool exists = false;
+  bool loaded = false;
+  uint16_t file = LineOrigin::kNoFile;  // its index in the run's table of files
+  // A line's place is 32 bits, the chunk number above the place in the chunk: at most
+  // 4096 chunks of 1 MiB. A library that needs more is the out-of-memory stop.
+  static constexpr uint32_t kMaxChunks = 4096;
+  uint32_t chunkLimit = kMaxChunks;  // lower only where a test needs a small library to fill it
+  std::vector<std::unique_ptr<char[]>> chunks;
+  std::vector<uint32_t> chunkUsed;    // bytes used in each chunk
+  std::vector<uint32_t> headerSlots;  // place + 1 of a name part's first line; 0 empty
+  std::vector<uint32_t> headerLines;  // beside each slot: that line's number, from 1
+  uint32_t headerCount = 0;
+  std::vector<uint32_t> endLines;  // places of the lines that are exactly "."
+  uint32_t lineCount = 0;
+  uint32_t linesAfterLastEnd = 0;  // lines behind the last end line (all when there is none)
+};
+
+// The libraries of a run, each read once, by path.
+struct MacroLibraries {
+  std::string sourceDirectory;   // the source's directory part, as given
+  std::string programDirectory;  // the program's
+  std::unordered_map<std::string, MacroLibrary, ViewHash, std::equal_to<>> byPath;
+};
+
+// Libraries are sought beside source (a DOS name) and beside the program at program_path.
+void Init(MacroLibraries* libraries, std::string_view source, std::string_view program_path);
+// Frees every library. REQUIRES: no view into one is used again.
+void Done(MacroLibraries* libraries);
 
 // A definition found in a library: views of its header line and of its body lines, which
-// live as long as the library (until ForgetMacroLibraries).
+// live as long as the library, and where they stand.
 struct FoundDefinition {
   ByteView header;
   std::vector<ByteView> body;
+  uint16_t file;        // the library's index in the run's table of files
+  uint32_t headerLine;  // the header's line number; body line k is number headerLine + 1 + k
 };
-// The lookup of FindMacro for object and method, with the same probes of the same files,
-// filling found instead of macroBody. Each library file is probed and read at most once
-// per run. REQUIRES: the command line stays as it is until ForgetMacroLibraries.
-bool LookUpDefinition(const Text& object, const Text& method, FoundDefinition* found);
-
-// Forgets every library, probe and resolved call, so the next lookup reads the files
-// again (tests that rewrite a library or change the command line).
-void ForgetMacroLibraries();
+// Looks up object.method: the library beside the source decides when it can be opened,
+// else the one beside the program; the first line whose part in front of its first "("
+// is method is the header, and the body runs to the first line "." after it. True when a
+// complete definition was found. Each library file is probed and read at most once.
+bool LookUpDefinition(MacroLibraries* libraries, SourceFiles* files, const Text& object,
+                      const Text& method, FoundDefinition* found);
+// The library of path as the run keeps it, made (not read) when the run has none yet.
+MacroLibrary* LibraryAt(MacroLibraries* libraries, std::string_view path);
 
 #endif  // EXPANDER_MACRO_LIBRARY_H_

@@ -1,7 +1,7 @@
 // Tests of the macro library lookup on small .mac files in a temporary directory: the
 // definition scan, the order of the two places, and the reading of each library once.
 #include "expander/macro_library.h"
-#include "common/scratch_dir_for_tests.h"
+#include "tests/scratch_dir.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "common/command_line.h"
-#include "expander/expander_state.h"
+#include "expander/expander_test_support.h"
+#include "tests/scratch_dir.h"
 
 namespace {
 
@@ -29,62 +29,52 @@ const char kVideoMac[] =
     "        call clear_screen\r\n"
     ".\r\n";
 
-std::vector<std::string> Lines(LineList* list) {
-  std::vector<std::string> lines;
-  for (uint32_t i = 0; i < Count(list); ++i) lines.push_back(Get(list, i).str());
-  return lines;
-}
-
 class MacroLibraryTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ResetExpanderState();
-    ForgetMacroLibraries();
-  }
-  void TearDown() override {
-    Done(&body_);
-    Done(&state.macroBody);
-    Done(&state.boundParams);
-    ForgetMacroLibraries();
-  }
-
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
   void Write(const std::string& name, const std::string& bytes) {
     std::filesystem::create_directories(std::filesystem::path(Path(name)).parent_path());
     std::ofstream(Path(name), std::ios::binary) << bytes;
   }
 
-  // Reads the definition of name from the library file; body left in body_.
-  bool Read(const std::string& file, const std::string& name) {
-    Done(&body_);
-    Init(&body_);
-    return ReadMacroDefinition(Path(file), Text(name), &body_);
+  // The run the lookups belong to: made when there is none, or when the source or the
+  // program changes; Forget drops it, so the next lookup reads the files again.
+  ExpanderState* Run(const std::string& source = "", const std::string& exe = "") {
+    std::string s = source.empty() ? Path("main.src") : source;
+    std::string e = exe.empty() ? "/nonexistent/brismond" : exe;
+    if (!run_ || run_->run.settings.source != s || run_->run.settings.programPath != e)
+      run_ = std::make_unique<TestRun>(SettingsFor(s, e));
+    return &run_->run;
   }
+  void Forget() { run_.reset(); }
 
-  // Looks up object.method with the source named on the command line and the program
-  // at exe_path.
+  // Looks up object.method with the source and the program at exe_path; the header and
+  // the body found are left in header_ and body_.
   bool Find(const std::string& source, const std::string& exe_path, const std::string& object,
             const std::string& method) {
-    CommandLineSet({source}, exe_path);
-    state.objectName = Text(object);
-    state.methodName = Text(method);
-    return FindMacro();
+    ExpanderState* run = Run(source, exe_path);
+    FoundDefinition found;
+    bool complete =
+        LookUpDefinition(&run->libraries, &run->files, Text(object), Text(method), &found);
+    header_ = complete ? std::string(found.header.view()) : "";
+    body_.clear();
+    for (ByteView line : found.body) body_.emplace_back(line.view());
+    return complete;
+  }
+  // Looks up name in the library file beside the source (its object the file's stem).
+  bool Read(const std::string& file, const std::string& name) {
+    return Find("", "", file.substr(0, file.find('.')), name);
   }
 
   ScratchDir scratch_;
   const std::string dir_ = scratch_.path;
-  LineList body_{};
+  std::unique_ptr<TestRun> run_;
+  std::string header_;
+  std::vector<std::string> body_;
 };
 
-TEST_F(MacroLibraryTest, HeaderNameIsThePartBeforeTheFirstParenthesis) {
-  EXPECT_EQ(HeaderName("Print(0,7)").str(), "Print");
-  EXPECT_EQ(HeaderName("Print").str(), "Print");
-  EXPECT_EQ(HeaderName("Print (x)").str(), "Print ");
-  EXPECT_EQ(HeaderName("(x)").str(), "");
-  EXPECT_EQ(HeaderName("").str(), "");
-}
-
-TEST_F(MacroLibraryTest, ArgumentDirectoryEndsAtTheLastSeparator) {
+// Libraries are sought in the source's directory part as written, and the program's.
+TEST_F(MacroLibraryTest, TheDirectoriesEndAtTheLastSeparator) {
   struct Case {
     const char* argument;
     const char* directory;
@@ -100,31 +90,33 @@ TEST_F(MacroLibraryTest, ArgumentDirectoryEndsAtTheLastSeparator) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.argument);
-    CommandLineSet({c.argument}, "/opt/quenor/bin/brismond");
-    EXPECT_EQ(ArgumentDirectory(1), c.directory);
+    MacroLibraries libraries;
+    Init(&libraries, c.argument, "/opt/quenor/bin/brismond");
+    EXPECT_EQ(libraries.sourceDirectory, c.directory);
+    EXPECT_EQ(libraries.programDirectory, "/opt/quenor/bin/");
   }
-  EXPECT_EQ(ArgumentDirectory(0), "/opt/quenor/bin/");
-  CommandLineSet({}, "/opt/quenor/bin/brismond");
-  EXPECT_EQ(ArgumentDirectory(1), "");
 }
 
-TEST_F(MacroLibraryTest, FileExistsOnlyForFilesThatOpen) {
-  Write("Video.mac", kVideoMac);
-  std::filesystem::create_directory(Path("Dir.mac"));
-  EXPECT_TRUE(FileExists(Path("Video.mac")));
-  EXPECT_FALSE(FileExists(Path("Missing.mac")));
-  EXPECT_FALSE(FileExists(Path("Dir.mac")));
+TEST_F(MacroLibraryTest, OnlyALibraryThatOpensDecides) {
+  Write("src/Video.mac", kVideoMac);
+  Write("bin/Dir.mac", "Print\r\n beside program\r\n.\r\n");
+  std::filesystem::create_directory(Path("src/Dir.mac"));  // a directory opens nothing
+  std::string exe = Path("bin/brismond");
+  EXPECT_TRUE(Find(Path("src/main.src"), exe, "Video", "Print"));
+  EXPECT_FALSE(Find(Path("src/main.src"), exe, "Missing", "Print"));
+  EXPECT_TRUE(Find(Path("src/main.src"), exe, "Dir", "Print"));
+  EXPECT_EQ(body_, (std::vector<std::string>{" beside program"}));
 }
 
 TEST_F(MacroLibraryTest, ReadsTheExampleLibrary) {
   Write("Video.mac", kVideoMac);
   ASSERT_TRUE(Read("Video.mac", "Print"));
-  EXPECT_EQ(body_.name.str(), "Print(0,7)");
-  EXPECT_EQ(Lines(&body_), (std::vector<std::string>{"        mov si, @1", "        mov bl, @2",
+  EXPECT_EQ(header_, "Print(0,7)");
+  EXPECT_EQ(body_, (std::vector<std::string>{"        mov si, @1", "        mov bl, @2",
                                                      "        call print_string"}));
   ASSERT_TRUE(Read("Video.mac", "Clear"));
-  EXPECT_EQ(body_.name.str(), "Clear");
-  EXPECT_EQ(Lines(&body_), (std::vector<std::string>{"        call clear_screen"}));
+  EXPECT_EQ(header_, "Clear");
+  EXPECT_EQ(body_, (std::vector<std::string>{"        call clear_screen"}));
   EXPECT_FALSE(Read("Video.mac", "print"));
   EXPECT_FALSE(Read("Video.mac", "Scroll"));
 }
@@ -171,12 +163,12 @@ TEST_F(MacroLibraryTest, ScansEveryLineAsACandidateHeader) {
   for (const ScanCase& c : cases) {
     SCOPED_TRACE(c.what);
     Write("Scan.mac", c.file);
-    ForgetMacroLibraries();
+    Forget();
     bool found = Read("Scan.mac", c.name);
     EXPECT_EQ(found, c.found);
     if (found) {
-      EXPECT_EQ(body_.name.str(), c.header);
-      EXPECT_EQ(Lines(&body_), c.body);
+      EXPECT_EQ(header_, c.header);
+      EXPECT_EQ(body_, c.body);
     }
   }
 }
@@ -190,7 +182,7 @@ bool ScanFromTheTop(const std::vector<std::string>& lines, const std::string& na
     std::string line = lines[i++];
     if (!collecting) {
       *header = line;
-      if (HeaderName(Text(line)).str() != name) continue;
+      if (line.substr(0, line.find('(')) != name) continue;
       collecting = true;
       line = i < lines.size() ? lines[i++] : std::string();
     }
@@ -213,7 +205,7 @@ TEST_F(MacroLibraryTest, IndexAgreesWithAScanFromTheTop) {
       file += line + "\r\n";
     }
     Write("Random.mac", file);
-    ForgetMacroLibraries();
+    Forget();
     for (const std::string& name : names) {
       SCOPED_TRACE("file <" + file + "> name " + name);
       std::string header;
@@ -221,8 +213,8 @@ TEST_F(MacroLibraryTest, IndexAgreesWithAScanFromTheTop) {
       bool expected = ScanFromTheTop(lines, name, &header, &body);
       ASSERT_EQ(Read("Random.mac", name), expected);
       if (expected) {
-        EXPECT_EQ(body_.name.str(), header);
-        EXPECT_EQ(Lines(&body_), body);
+        EXPECT_EQ(header_, header);
+        EXPECT_EQ(body_, body);
       }
     }
   }
@@ -232,7 +224,7 @@ TEST_F(MacroLibraryTest, LongLinesAreCutAt255) {
   std::string long_line(300, 'x');
   Write("Long.mac", "Print\r\n" + long_line + "\r\n.\r\n");
   ASSERT_TRUE(Read("Long.mac", "Print"));
-  EXPECT_EQ(Lines(&body_), (std::vector<std::string>{std::string(255, 'x')}));
+  EXPECT_EQ(body_, (std::vector<std::string>{std::string(255, 'x')}));
 }
 
 // The scan appends each line after the header to the body list, so a 65536th line is the
@@ -248,18 +240,39 @@ TEST_F(MacroLibraryTest, ABodyPastTheLineLimitStopsTheRun) {
     std::string text = "Run\r\n";
     for (int i = 0; i < c.lines; ++i) text += " nop\r\n";
     if (c.end_line) text += ".\r\n";
-    ForgetMacroLibraries();
+    Forget();
     Write("Big.mac", text);
-    CommandLineSet({Path("main.src")}, "/nowhere/brismond");
+    ExpanderState* run = Run(Path("main.src"), "/nowhere/brismond");
     FoundDefinition found;
     if (c.code > 1) {
-      EXPECT_EXIT(LookUpDefinition(Text("Big"), Text("Run"), &found),
+      EXPECT_EXIT(LookUpDefinition(&run->libraries, &run->files, Text("Big"), Text("Run"), &found),
                   ::testing::ExitedWithCode(c.code), "");
       continue;
     }
-    EXPECT_EQ(LookUpDefinition(Text("Big"), Text("Run"), &found), c.code == 0);
+    EXPECT_EQ(LookUpDefinition(&run->libraries, &run->files, Text("Big"), Text("Run"), &found), c.code == 0);
     if (c.code == 0) {
       EXPECT_EQ(found.body.size(), 65535u);
+    }
+  }
+}
+
+// A line's place names its chunk in a few bits: a library whose lines need more chunks
+// than that (4 GiB of lines) is the out-of-memory stop, never a place that wraps to an
+// earlier line. The limit is lowered here so a small library reaches it.
+TEST_F(MacroLibraryTest, ALibraryPastTheChunksAPlaceCanNameStopsTheRun) {
+  std::string text = "Q\r\n nop\r\n.\r\n";
+  while (text.size() < 200000) text += std::string(253, 'x') + "\r\n";
+  text += "Z\r\n nop\r\n.\r\n";
+  Write("Lib.mac", text);
+  for (uint32_t limit : {2u, 64u}) {
+    SCOPED_TRACE(limit);
+    Forget();
+    LibraryAt(&Run()->libraries, Path("Lib.mac"))->chunkLimit = limit;
+    if (limit == 2) {
+      EXPECT_EXIT(Read("Lib.mac", "Z"), ::testing::ExitedWithCode(203), "");
+    } else {
+      ASSERT_TRUE(Read("Lib.mac", "Z"));
+      EXPECT_EQ(body_, (std::vector<std::string>{" nop"}));
     }
   }
 }
@@ -269,19 +282,17 @@ TEST_F(MacroLibraryTest, TheLibraryBesideTheSourceDecidesAlone) {
   Write("bin/Video.mac", "Print\r\n beside program\r\n.\r\nScroll\r\n up\r\n.\r\n");
   std::string exe = Path("bin/brismond");
   ASSERT_TRUE(Find(Path("src/main.src"), exe, "Video", "Print"));
-  EXPECT_EQ(Lines(&state.macroBody), (std::vector<std::string>{" beside source"}));
-  Done(&state.macroBody);
+  EXPECT_EQ(body_, (std::vector<std::string>{" beside source"}));
   // Missing from the first file: the program's directory is not consulted.
   EXPECT_FALSE(Find(Path("src/main.src"), exe, "Video", "Scroll"));
-  EXPECT_EQ(Count(&state.macroBody), 0);
+  EXPECT_EQ(body_.size(), 0);
 }
 
 TEST_F(MacroLibraryTest, TheLibraryBesideTheProgramServesWhenNoneIsBesideTheSource) {
   Write("bin/Video.mac", "Print\r\n beside program\r\n.\r\n");
   std::string exe = Path("bin/brismond");
   ASSERT_TRUE(Find(Path("src/main.src"), exe, "Video", "Print"));
-  EXPECT_EQ(Lines(&state.macroBody), (std::vector<std::string>{" beside program"}));
-  Done(&state.macroBody);
+  EXPECT_EQ(body_, (std::vector<std::string>{" beside program"}));
   EXPECT_FALSE(Find(Path("src/main.src"), exe, "Video", "Scroll"));
   EXPECT_FALSE(Find(Path("src/main.src"), exe, "Keyboard", "Read"));
 }
@@ -290,7 +301,7 @@ TEST_F(MacroLibraryTest, BackslashesAndCaseFollowTheDosNameRule) {
   Write("src/Video.mac", "Print\r\n found\r\n.\r\n");
   std::string source = dir_ + "\\src\\MAIN.SRC";
   ASSERT_TRUE(Find(source, "/nonexistent/brismond", "VIDEO", "Print"));
-  EXPECT_EQ(Lines(&state.macroBody), (std::vector<std::string>{" found"}));
+  EXPECT_EQ(body_, (std::vector<std::string>{" found"}));
 }
 
 TEST_F(MacroLibraryTest, ASourceWithoutDirectoryLooksInTheCurrentDirectory) {
@@ -300,27 +311,24 @@ TEST_F(MacroLibraryTest, ASourceWithoutDirectoryLooksInTheCurrentDirectory) {
   bool found = Find("MAIN.TXT", "/nonexistent/brismond", "Video", "Clear");
   std::filesystem::current_path(old);
   ASSERT_TRUE(found);
-  EXPECT_EQ(state.macroBody.name.str(), "Clear");
+  EXPECT_EQ(header_, "Clear");
 }
 
 TEST_F(MacroLibraryTest, ALibraryIsReadOncePerRun) {
   Write("Video.mac", kVideoMac);
   std::string source = Path("main.src");
   ASSERT_TRUE(Find(source, "/nonexistent/brismond", "Video", "Print"));
-  Done(&state.macroBody);
   // Changing or removing the file no longer changes the answers of this run.
   Write("Video.mac", "Print\r\n changed\r\n.\r\n");
   ASSERT_TRUE(Find(source, "/nonexistent/brismond", "Video", "Print"));
-  EXPECT_EQ(Lines(&state.macroBody).size(), 3u);
-  Done(&state.macroBody);
+  EXPECT_EQ(body_.size(), 3u);
   std::filesystem::remove(Path("Video.mac"));
   EXPECT_TRUE(Find(source, "/nonexistent/brismond", "Video", "Clear"));
-  Done(&state.macroBody);
   // A library found missing stays missing, so it is probed once.
   EXPECT_FALSE(Find(source, "/nonexistent/brismond", "Keyboard", "Read"));
   Write("Keyboard.mac", "Read\r\n.\r\n");
   EXPECT_FALSE(Find(source, "/nonexistent/brismond", "Keyboard", "Read"));
-  ForgetMacroLibraries();
+  Forget();
   EXPECT_TRUE(Find(source, "/nonexistent/brismond", "Keyboard", "Read"));
 }
 
@@ -329,10 +337,9 @@ TEST_F(MacroLibraryTest, RepeatedLookupsGiveTheSameDefinition) {
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
     ASSERT_TRUE(Find(Path("main.src"), "/nonexistent/brismond", "Video", "Print"));
-    EXPECT_EQ(state.macroBody.name.str(), "Print(0,7)");
-    EXPECT_EQ(Count(&state.macroBody), 3);
-    Done(&state.macroBody);
-  }
+    EXPECT_EQ(header_, "Print(0,7)");
+    EXPECT_EQ(body_.size(), 3);
+    }
 }
 
 }  // namespace

@@ -24,7 +24,10 @@ int main(int argc, char** argv) {
   CommandLineInit(argc, argv);
   int code = 0;
   if (HandleOptions(kAbout, &code)) return code;
-  code = RunExpander();
+  ExpanderState run;
+  Init(&run, SettingsFromCommandLine());
+  code = RunProgram(&run);
+  Done(&run);
   // Exit code 0 with a source named is a run that wrote its .asm.
   if (code == 0 && ArgCount() > 0 && !DepfileName().empty())
     WriteDepfile(DepfileName(), ChangeExtension(Arg(1), "asm"));

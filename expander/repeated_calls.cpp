@@ -15,12 +15,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "expander/call_syntax.h"
-#include "expander/line_storage.h"
+#include "expander/byte_view.h"
 
 namespace {
-
-constexpr std::string_view kTraceFile = "temp.txt";
 
 // The names in list order; for each, the index where its name first appears; for each
 // first appearance, how often the name appears in all.
@@ -58,12 +55,7 @@ void AddName(LineList* list, std::string_view name) { AddBytes(list, name.data()
 
 }  // namespace
 
-void ListRepeatedCalls(LineList* source, LineList* result) {
-  CollectCalls(source, result);
-  ThinOutRepeatedCalls(result, result);
-}
-
-void ThinOutRepeatedCalls(LineList* names, LineList* result) {
+void ThinOutRepeatedCalls(LineList* names, LineList* result, std::string_view listing_file) {
   NameTable table;
   FillTable(names, &table);
   uint32_t n = static_cast<uint32_t>(table.names.size());
@@ -86,23 +78,25 @@ void ThinOutRepeatedCalls(LineList* names, LineList* result) {
   std::vector<uint32_t> rest;  // the names not examined, in order
   if (examined_any) {
     rest = Unexamined(table, last);
+  } else {
+    for (uint32_t i = 0; i < n; ++i) rest.push_back(i);
+  }
+  if (examined_any && !listing_file.empty()) {
     // Before its last search the list held the names kept earlier, the name examined
     // last (its later copies already gone) and the names not yet examined.
     LineList trace;
-    Init(&trace);
+    Init(&trace, names->storage);
     for (size_t k = 0; k < kept_before_last; ++k) AddName(&trace, table.names[kept[k]]);
     AddName(&trace, table.names[last]);
     for (uint32_t i : rest) AddName(&trace, table.names[i]);
-    SaveToFile(&trace, kTraceFile);
+    SaveToFile(&trace, listing_file);
     Done(&trace);
-  } else {
-    for (uint32_t i = 0; i < n; ++i) rest.push_back(i);
   }
 
   // The listing ends with the kept names and the names not examined, less the one at
   // the examined position. (The table's names are the lines of result: built aside.)
   LineList listing;
-  Init(&listing);
+  Init(&listing, result->storage);
   for (uint32_t k : kept) AddName(&listing, table.names[k]);
   for (size_t k = 1; k < rest.size(); ++k) AddName(&listing, table.names[rest[k]]);
   TakeFrom(result, &listing);

@@ -3,12 +3,13 @@
 #ifndef EXPANDER_REPEATED_CALLS_H_
 #define EXPANDER_REPEATED_CALLS_H_
 
+#include <string_view>
+
 #include "expander/line_list.h"
 
-// Fills result from the calls of source and leaves temp.txt as the listing leaves it.
-void ListRepeatedCalls(LineList* source, LineList* result);
-// The listing of call names already collected: result becomes what ListRepeatedCalls
-// leaves of them. names is not changed, unless it is result itself.
-void ThinOutRepeatedCalls(LineList* names, LineList* result);
+// The listing of the call names of a text: result becomes the names the listing keeps,
+// and the file listing_file (none when empty) what it leaves there. names is not changed,
+// unless it is result itself.
+void ThinOutRepeatedCalls(LineList* names, LineList* result, std::string_view listing_file);
 
 #endif  // EXPANDER_REPEATED_CALLS_H_

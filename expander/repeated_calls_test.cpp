@@ -1,9 +1,11 @@
 // Tests of the repeated-call listing: what it leaves in temp.txt and in its list, checked
 // on worked examples and against a step-by-step listing that rewrites the file per search.
 #include "expander/repeated_calls.h"
-#include "common/scratch_dir_for_tests.h"
+#include "tests/scratch_dir.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <unistd.h>
 
 #include <cstdint>
@@ -15,48 +17,48 @@
 #include <string>
 #include <vector>
 
-#include "expander/driver.h"
-#include "expander/expander_state.h"
+#include "expander/call_syntax.h"
+#include "expander/expander_test_support.h"
 
 namespace {
 
 constexpr char kTrace[] = "temp.txt";
 
-// The listing step by step, as slow as it is plain: the list is written to temp.txt
-// before every search.
-bool LiteralFindLater(uint32_t start, const Text& name, LineList* list, uint32_t* index) {
-  SaveToFile(list, kTrace);
-  for (uint32_t i = start; i < Count(list); ++i) {
-    if (Get(list, i) == name) {
-      *index = i;
-      return true;
-    }
-  }
-  return false;
+// The listing step by step, as slow as it is plain, on the collected names: the list is
+// written to temp.txt before every search.
+void WriteList(const std::vector<std::string>& names) {
+  std::ofstream out(kTrace, std::ios::binary | std::ios::trunc);
+  for (const std::string& name : names) out << name << "\r\n";
 }
 
 void LiteralListRepeatedCalls(LineList* source, LineList* result) {
-  CollectCalls(source, result);
-  uint32_t i = 0;
-  uint32_t n = Count(result);
+  LineList collected;
+  Init(&collected, source->storage);
+  CollectCalls(source, &collected);
+  std::vector<std::string> names = Lines(&collected);
+  Done(&collected);
+  size_t i = 0, n = names.size();
   while (i + 2 < n) {
     bool repeated = false;
-    uint32_t j = 0;
-    while (LiteralFindLater(i + 1, Get(result, i), result, &j)) {
+    for (;;) {
+      WriteList(names);
+      auto later = std::find(names.begin() + static_cast<long>(i) + 1, names.end(), names[i]);
+      if (later == names.end()) break;
       repeated = true;
-      Delete(result, j);
+      names.erase(later);
     }
-    if (repeated) ++i;
-    else Delete(result, i);
-    n = Count(result);
+    if (repeated) ++i; else names.erase(names.begin() + static_cast<long>(i));
+    n = names.size();
   }
-  Delete(result, i);
+  if (i < names.size()) names.erase(names.begin() + static_cast<long>(i));
+  Done(result);
+  for (const std::string& name : names) Add(result, Text(name));
 }
 
-std::vector<std::string> Lines(LineList* list) {
-  std::vector<std::string> lines;
-  for (uint32_t i = 0; i < Count(list); ++i) lines.push_back(Get(list, i).str());
-  return lines;
+// The listing of the source's calls, as the run makes it.
+void ListRepeatedCalls(LineList* source, LineList* result) {
+  CollectCalls(source, result);
+  ThinOutRepeatedCalls(result, result, kTrace);
 }
 
 // Each test runs in a fresh directory of its own, since the listing writes temp.txt in
@@ -64,11 +66,10 @@ std::vector<std::string> Lines(LineList* list) {
 class RepeatedCallsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetExpanderState();
     old_dir_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_);
-    Init(&source_);
-    Init(&result_);
+    Init(&source_, &run_.run.storage);
+    Init(&result_, &run_.run.storage);
   }
   void TearDown() override {
     Done(&source_);
@@ -77,7 +78,7 @@ class RepeatedCallsTest : public ::testing::Test {
   }
 
   void SetSource(const std::vector<std::string>& lines) {
-    Clear(&source_);
+    Done(&source_);
     for (const std::string& line : lines) Add(&source_, Text(line));
   }
   // The bytes of temp.txt, or nothing when there is no such file.
@@ -95,6 +96,7 @@ class RepeatedCallsTest : public ::testing::Test {
   static void RemoveTrace() { std::filesystem::remove(kTrace); }
 
   std::filesystem::path old_dir_;
+  TestRun run_;
   ScratchDir scratch_;
   const std::string dir_ = scratch_.path;
   LineList source_;
@@ -125,7 +127,7 @@ TEST_F(RepeatedCallsTest, LeavesTheListBeforeTheLastSearchInTemp) {
     SCOPED_TRACE("calls: " + testing::PrintToString(c.calls));
     RemoveTrace();
     SetSource(c.calls);
-    Clear(&result_);
+    Done(&result_);
     ListRepeatedCalls(&source_, &result_);
     EXPECT_EQ(Trace(), c.trace);
     EXPECT_EQ(Lines(&result_), c.result);
@@ -181,13 +183,13 @@ TEST_F(RepeatedCallsTest, MatchesTheStepByStepListing) {
     SetSource(lines);
 
     WriteTrace("old\r\n");
-    Clear(&result_);
+    Done(&result_);
     LiteralListRepeatedCalls(&source_, &result_);
     std::optional<std::string> expected_trace = Trace();
     std::vector<std::string> expected_result = Lines(&result_);
 
     WriteTrace("old\r\n");
-    Clear(&result_);
+    Done(&result_);
     ListRepeatedCalls(&source_, &result_);
     ASSERT_EQ(Trace(), expected_trace);
     ASSERT_EQ(Lines(&result_), expected_result);
@@ -206,13 +208,13 @@ TEST_F(RepeatedCallsTest, MatchesTheStepByStepListingOnLongerLists) {
     SetSource(lines);
 
     RemoveTrace();
-    Clear(&result_);
+    Done(&result_);
     LiteralListRepeatedCalls(&source_, &result_);
     std::optional<std::string> expected_trace = Trace();
     std::vector<std::string> expected_result = Lines(&result_);
 
     RemoveTrace();
-    Clear(&result_);
+    Done(&result_);
     ListRepeatedCalls(&source_, &result_);
     ASSERT_EQ(Trace(), expected_trace);
     ASSERT_EQ(Lines(&result_), expected_result);

@@ -9,7 +9,7 @@
 //
 // Every input runs in-process: an end of the program (the run-time error stop, "file not
 // found:", the break) comes back here through the end handler, which jumps out of the run;
-// then the platform layer's and the expander's state are reset from their records, and
+// then the run's record is dropped (a run per input), the platform layer's state reset, and
 // what the abandoned frames had allocated is freed (the allocations of the run are
 // tracked). One input in four gets a break at a check the input's hash picks, raised as
 // the real SIGINT that the program's handler notes; the others get one once their work
@@ -41,6 +41,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -48,12 +49,11 @@
 #include "common/command_line.h"
 #include "common/common_state.h"
 #include "common/console.h"
+#include "common/dos_file.h"
 #include "common/program_end.h"
 #include "expander/driver.h"
 #include "expander/expander_state.h"
 #include "expander/line_list.h"
-#include "expander/macro_library.h"
-#include "expander/repeated_calls.h"
 #include "fuzz/coverage_counters.h"
 #include "fuzz/work_directory.h"
 
@@ -357,6 +357,7 @@ void FreeAbandoned() {
 
 std::jmp_buf endJump;
 int endCode;
+ExpanderState* current;  // the run in progress, made and dropped per input
 long checks;       // checks for a break in this run
 long breakAtCheck;  // 0: no break
 long breakRaisedAt;  // the check at which the break came; 0: none
@@ -373,7 +374,8 @@ void CountCheck() {
   ++checks;
   Check(checks <= kMaxChecks, "more checks for a break than a bounded run makes: a hang");
   if (breakRaisedAt) return;
-  uint32_t lines = state.sourceLines.lineCount + state.passOutput.lineCount;
+  // At a pass's start (where the checks are) the text holds every line of the run.
+  uint32_t lines = current ? Count(&current->text) : 0;
   work += lines;
   bool chosen = breakAtCheck ? checks == breakAtCheck : lines > kLineBudget || work > kWorkBudget;
   if (chosen) {
@@ -396,16 +398,11 @@ void RestoreSignals() {
     if (sig != SIGKILL && sig != SIGSTOP) sigaction(sig, &savedActions[sig], nullptr);
 }
 
-// Everything a finished run leaves in process-wide state is put back to its start. A run
-// that returned has given its lines back itself; it leaves its libraries read.
+// Everything a finished run leaves in process-wide state is put back to its start; the
+// run's own record is dropped by its caller.
 void ResetAfterRun(bool jumped) {
   ResetCommonState();
-  if (jumped) {
-    ReleaseExpanderState();
-    FreeAbandoned();
-  } else {
-    ForgetMacroLibraries();
-  }
+  if (jumped) FreeAbandoned();
   tracking = false;
 }
 
@@ -425,7 +422,7 @@ std::vector<Bytes> Strays(const std::vector<InputFile>& files) {
   return strays;
 }
 
-// The program as main runs it, the command line set already: RunExpander's exit code.
+// The program as main runs it, the command line set already: RunProgram's exit code.
 Outcome RunInProcess(const std::vector<InputFile>& files) {
   Check(ftruncate(inProcessConsole, 0) == 0, "cannot empty the console file");
   Check(lseek(inProcessConsole, 0, SEEK_SET) == 0, "cannot rewind the console file");
@@ -434,14 +431,22 @@ Outcome RunInProcess(const std::vector<InputFile>& files) {
   breakRaisedAt = 0;
   common.breakCheckHook = CountCheck;
   SetEndHandler(JumpBack);
+  // A run per input, dropped whole while its allocations are still tracked, so that only
+  // what abandoned frames held is left for FreeAbandoned.
   StartTracking();
+  auto run = std::make_unique<ExpanderState>();
+  Init(run.get(), SettingsFromCommandLine());
+  current = run.get();
   Outcome outcome;
   if (setjmp(endJump) == 0) {
-    outcome.code = RunExpander();
+    outcome.code = RunProgram(current);
   } else {
     outcome.code = endCode;
     outcome.ended = true;
   }
+  current = nullptr;
+  Done(run.get());
+  run.reset();
   ResetAfterRun(outcome.ended);
   RestoreSignals();
   outcome.console = ReadAll(inProcessConsole);
@@ -455,7 +460,8 @@ Outcome RunInProcess(const std::vector<InputFile>& files) {
 
 std::vector<Bytes> Lines(LineList* list) {
   std::vector<Bytes> lines;
-  for (uint32_t i = 0; i < Count(list); ++i) lines.push_back(Get(list, i).str());
+  for (const LineNode* node = list->head; node; node = node->next)
+    lines.emplace_back(LineBytes(node), node->length);
   return lines;
 }
 
@@ -495,22 +501,26 @@ struct TextRead {
 bool ReadText(const char* name, TextRead* text) {
   common.breakCheckHook = nullptr;
   SetEndHandler(JumpBack);
+  LineStorage storage;
   StartTracking();
+  Init(&storage);
   bool ended = false;
   if (setjmp(endJump) == 0) {
     LineList lines, calls;
-    Init(&lines);
-    Init(&calls);
-    LoadFromFile(&lines, name);
+    Init(&lines, &storage);
+    Init(&calls, &storage);
+    DosFile file;
+    DosOpenRead(name, &file);
+    AppendFileLines(&lines, &file, 0, 0);
+    DosClose(&file);
     CollectCalls(&lines, &calls);
-    tracking = false;
+    tracking = false;  // what the model keeps outlives the run
     text->lines = Lines(&lines);
     text->calls = Lines(&calls);
-    Done(&lines);
-    Done(&calls);
   } else {
     ended = true;
   }
+  Done(&storage);
   ResetAfterRun(ended);
   return !ended;
 }
@@ -543,7 +553,10 @@ Outcome RunForked(const std::vector<InputFile>& files) {
     work = 0;
     breakRaisedAt = 0;
     common.breakCheckHook = CountCheck;
-    OsExit(RunExpander());
+    ExpanderState run;
+    Init(&run, SettingsFromCommandLine());
+    current = &run;
+    OsExit(RunProgram(&run));
   }
   int status = 0;
   while (waitpid(child, &status, 0) < 0) Check(errno == EINTR, "waitpid failed");

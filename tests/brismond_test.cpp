@@ -70,6 +70,36 @@ TEST_F(BrismondTest, MissingIncludeEndsTheRunWithExit1) {
   EXPECT_EQ(Read("main.asm"), "old");
 }
 
+// An include line is cut at 255 bytes like every line, so "#" and a 255-byte name keep 254
+// bytes of it: a name that was cut is no file's name, even where a file has those 254.
+// (A pass reads includes, and a text runs a pass only when it holds a call.)
+TEST_F(BrismondTest, AnIncludeNameThatWasCutIsNotFound) {
+  std::string kept(254, 'n');
+  Write(kept, "WRONG FILE\r\n");
+  Write("Lib.mac", "Q\r\n nop\r\n.\r\n");
+  struct Case {
+    const char* what;
+    std::string main, include;
+  } cases[] = {
+      {"in the source", " Lib.Q\r\n#" + kept + "m\r\n", ""},
+      {"in an include file", " Lib.Q\r\n#a.inc\r\n", "#" + kept + "mm\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Write("main.src", c.main);
+    Write("a.inc", c.include);
+    RunResult r = Run("brismond", {"main.src"});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, kBanner + "file not found:" + kept + "\r\n");
+    EXPECT_FALSE(Exists("main.asm"));
+  }
+  // A name of 254 bytes, not cut, is that file.
+  Write("main.src", " Lib.Q\r\n#" + kept + "\r\n");
+  RunResult r = Run("brismond", {"main.src"});
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(Read("main.asm"), " nop\r\nWRONG FILE\r\n");
+}
+
 TEST_F(BrismondTest, UnresolvedCallsAreListedAndNoOutputIsWritten) {
   Write("main.src", "        Video.Print(msg)\r\nnop\r\n        Video.Print(bye)\r\n");
   RunResult r = Run("brismond", {"main.src"});
