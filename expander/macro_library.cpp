@@ -185,11 +185,11 @@ std::string LibraryPath(std::string_view directory, const Text& object) {
   return path;
 }
 
-// The library that decides for object: beside the source when that can be opened, else
-// beside the program when that can; none otherwise. Each path is probed once per run.
-MacroLibrary* DecidingLibrary(MacroLibraries* libraries, SourceFiles* files, const Text& object) {
-  for (const std::string* directory : {&libraries->sourceDirectory, &libraries->programDirectory}) {
-    std::string path = LibraryPath(*directory, object);
+// The library that decides for object: the first of its paths that can be opened; none
+// otherwise. Each path is probed once per run.
+MacroLibrary* DecidingLibrary(MacroLibraries* libraries, SourceFiles* files, const Text& object,
+                              std::string* found_path = nullptr) {
+  for (const std::string& path : LibraryPaths(*libraries, object)) {
     MacroLibrary* library = LibraryAt(libraries, path);
     if (!library->probed) {
       library->exists = CanOpenSource(files, path);
@@ -197,6 +197,7 @@ MacroLibrary* DecidingLibrary(MacroLibraries* libraries, SourceFiles* files, con
     }
     if (library->exists) {
       LoadLibrary(files, path, library);
+      if (found_path) *found_path = path;
       return library;
     }
   }
@@ -204,6 +205,20 @@ MacroLibrary* DecidingLibrary(MacroLibraries* libraries, SourceFiles* files, con
 }
 
 }  // namespace
+
+std::vector<std::string> LibraryPaths(const MacroLibraries& libraries, const Text& object) {
+  return {LibraryPath(libraries.sourceDirectory, object), LibraryPath(libraries.programDirectory, object)};
+}
+
+Text HeaderMethod(const Text& line) {
+  return line.Sub(0, NameLength(ByteView{line.data(), static_cast<uint8_t>(line.size())}));
+}
+
+std::string DecidingLibraryPath(MacroLibraries* libraries, SourceFiles* files, const Text& object) {
+  std::string path;
+  DecidingLibrary(libraries, files, object, &path);
+  return path;
+}
 
 // The program's own path is a POSIX path, so "/" ends a directory as "\" does.
 void Init(MacroLibraries* libraries, std::string_view source, std::string_view program_path) {

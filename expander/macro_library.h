@@ -63,6 +63,14 @@ struct FoundDefinition {
 // complete definition was found. Each library file is probed and read at most once.
 bool LookUpDefinition(MacroLibraries* libraries, SourceFiles* files, const Text& object,
                       const Text& method, FoundDefinition* found);
+// The paths the lookup tries for object's library, in its order: beside the source, then
+// beside the program.
+std::vector<std::string> LibraryPaths(const MacroLibraries& libraries, const Text& object);
+// The path of the library that decides for object (read, as a lookup reads it); empty when
+// none of its paths can be opened.
+std::string DecidingLibraryPath(MacroLibraries* libraries, SourceFiles* files, const Text& object);
+// The method a line is a header of: its part in front of its first "(", or the whole line.
+Text HeaderMethod(const Text& line);
 // The library of path as the run keeps it, made (not read) when the run has none yet.
 MacroLibrary* LibraryAt(MacroLibraries* libraries, std::string_view path);
 

@@ -35,6 +35,7 @@ int main(int argc, char** argv) {
   OsHandle in = kOsNoHandle, out = kOsNoHandle;
   if (OsTakeStandardStreams(&in, &out) != 0) return 1;
   LspServer server;
+  server.programPath = std::string(Arg(0));
   static char buffer[1 << 16];
   while (server.phase != ServerPhase::kExited) {
     size_t got = 0;

@@ -2,7 +2,12 @@
 // method, the protocol's life kept (initialize, shutdown, exit), and every answer framed.
 #include "lsp/server.h"
 
+#include "lsp/completion.h"
+#include "lsp/diagnostics.h"
 #include "lsp/json_rpc.h"
+#include "lsp/library_definitions.h"
+#include "lsp/navigation.h"
+#include "lsp/paths.h"
 
 #ifndef QUENOR_VERSION
 #define QUENOR_VERSION "unknown"  // set by the build from the project's version
@@ -34,6 +39,10 @@ Json Capabilities() {
       {"positionEncoding", "utf-16"},
       {"textDocumentSync",
        {{"openClose", true}, {"change", 2 /* incremental */}, {"save", {{"includeText", false}}}}},
+      {"definitionProvider", true},
+      {"hoverProvider", true},
+      {"completionProvider", {{"triggerCharacters", {"."}}}},
+      {"documentSymbolProvider", true},
   };
 }
 
@@ -62,18 +71,115 @@ void Exit(LspServer* server, const Json&) {
 
 void Ignore(LspServer*, const Json&) {}
 
+// ---- Analysis ----
+
+// Marks every open source whose analysis read the file at path (or is of it) out of date.
+void MarkReaders(LspServer* server, const std::string& path) {
+  for (const auto& [uri, analysis] : server->analyses)
+    if (analysis->path == path || AnalysisRead(*analysis, path)) server->stale.insert(uri);
+}
+
+void Publish(LspServer* server, SourceAnalysis* analysis) {
+  const Document* document = FindDocument(&server->documents, analysis->uri);
+  long long version = document ? document->version : 0;
+  SendNotification(server, "textDocument/publishDiagnostics",
+                   SourceDiagnostics(analysis, &server->documents, version));
+}
+
+// Analyses every source that is out of date and publishes its diagnostics.
+void AnalyseStale(LspServer* server) {
+  std::set<std::string, std::less<>> stale;
+  stale.swap(server->stale);
+  for (const std::string& uri : stale) {
+    const Document* document = FindDocument(&server->documents, uri);
+    if (!document || document->library || document->path.empty()) continue;
+    std::unique_ptr<SourceAnalysis>& analysis = server->analyses[uri];
+    if (!analysis) analysis = std::make_unique<SourceAnalysis>();
+    AnalyseSource(server->settings, &server->documents, server->programPath, *document, analysis.get());
+    Publish(server, analysis.get());
+  }
+}
+
+// A document's text is new (opened, changed, saved): it and every source that read it.
+void Touched(LspServer* server, const Document* document) {
+  if (!document) return;
+  if (!document->library) server->stale.insert(document->uri);
+  if (!document->path.empty()) MarkReaders(server, NormalPath(document->path));
+}
+
+// The analysis of the source a request names, brought up to date; nullptr for a document
+// that is not an open source.
+SourceAnalysis* AnalysisFor(LspServer* server, const Json& params) {
+  const Json* item = JsonMember(params, "textDocument");
+  std::string uri = item ? JsonString(*item, "uri") : std::string();
+  if (server->stale.count(uri)) AnalyseStale(server);
+  auto it = server->analyses.find(uri);
+  return it == server->analyses.end() ? nullptr : it->second.get();
+}
+
+bool PositionOf(const Json& params, TextPosition* position) {
+  const Json* value = JsonMember(params, "position");
+  return value && ReadPosition(*value, position);
+}
+
 // ---- Text sync ----
 
 void DidOpen(LspServer* server, const Json& params) {
   const Json* item = JsonMember(params, "textDocument");
-  if (item) OpenDocument(&server->documents, *item);
+  if (item) Touched(server, OpenDocument(&server->documents, *item));
 }
 
-void DidChange(LspServer* server, const Json& params) { ChangeDocument(&server->documents, params); }
+void DidChange(LspServer* server, const Json& params) { Touched(server, ChangeDocument(&server->documents, params)); }
+
+void DidSave(LspServer* server, const Json& params) {
+  const Json* item = JsonMember(params, "textDocument");
+  if (item) Touched(server, FindDocument(&server->documents, JsonString(*item, "uri")));
+}
 
 void DidClose(LspServer* server, const Json& params) {
   const Json* item = JsonMember(params, "textDocument");
-  if (item) CloseDocument(&server->documents, JsonString(*item, "uri"));
+  if (!item) return;
+  std::string uri = JsonString(*item, "uri");
+  Document* document = FindDocument(&server->documents, uri);
+  if (!document) return;
+  std::string path = document->path.empty() ? std::string() : NormalPath(document->path);
+  CloseDocument(&server->documents, uri);
+  server->stale.erase(uri);
+  if (server->analyses.erase(uri) > 0)
+    SendNotification(server, "textDocument/publishDiagnostics", Json{{"uri", uri}, {"diagnostics", Json::array()}});
+  if (!path.empty()) MarkReaders(server, path);  // they read the file from disk now
+}
+
+// Files changed on disk: every source is analysed again.
+void DidChangeWatchedFiles(LspServer* server, const Json&) {
+  for (const auto& [uri, analysis] : server->analyses) server->stale.insert(uri);
+}
+
+// ---- Requests on documents ----
+
+void DocumentSymbols(LspServer* server, const Json& params, Reply* reply) {
+  const Json* item = JsonMember(params, "textDocument");
+  const Document* document = item ? FindDocument(&server->documents, JsonString(*item, "uri")) : nullptr;
+  reply->result = document && document->library ? LibrarySymbols(*document) : Json::array();
+}
+
+void Definition(LspServer* server, const Json& params, Reply* reply) {
+  SourceAnalysis* analysis = AnalysisFor(server, params);
+  TextPosition position;
+  if (analysis && PositionOf(params, &position)) reply->result = DefinitionAt(analysis, &server->documents, position);
+}
+
+void Hover(LspServer* server, const Json& params, Reply* reply) {
+  SourceAnalysis* analysis = AnalysisFor(server, params);
+  TextPosition position;
+  if (analysis && PositionOf(params, &position)) reply->result = HoverAt(analysis, &server->documents, position);
+}
+
+void Completion(LspServer* server, const Json& params, Reply* reply) {
+  SourceAnalysis* analysis = AnalysisFor(server, params);
+  TextPosition position;
+  reply->result = Json::array();
+  if (analysis && PositionOf(params, &position)) reply->result = CompletionAt(analysis, &server->documents, position);
 }
 
 struct RequestEntry {
@@ -88,6 +194,10 @@ struct NotificationEntry {
 constexpr RequestEntry kRequests[] = {
     {"initialize", Initialize},
     {"shutdown", Shutdown},
+    {"textDocument/documentSymbol", DocumentSymbols},
+    {"textDocument/definition", Definition},
+    {"textDocument/hover", Hover},
+    {"textDocument/completion", Completion},
 };
 
 constexpr NotificationEntry kNotifications[] = {
@@ -96,8 +206,9 @@ constexpr NotificationEntry kNotifications[] = {
     {"textDocument/didOpen", DidOpen},
     {"textDocument/didChange", DidChange},
     {"textDocument/didClose", DidClose},
-    {"textDocument/didSave", Ignore},
+    {"textDocument/didSave", DidSave},
     {"workspace/didChangeConfiguration", Ignore},
+    {"workspace/didChangeWatchedFiles", DidChangeWatchedFiles},
 };
 
 void HandleRequest(LspServer* server, const RpcMessage& message) {
@@ -156,7 +267,10 @@ void ServeBytes(LspServer* server, const char* data, size_t n) {
   std::string body, complaint;
   while (server->phase != ServerPhase::kExited) {
     FrameResult got = NextFrame(&server->frames, &body, &complaint);
-    if (got == FrameResult::kNeedMore) return;
+    if (got == FrameResult::kNeedMore) {
+      AnalyseStale(server);  // once for all the changes taken together
+      return;
+    }
     if (got == FrameResult::kRefused)
       Send(server, ErrorBody(nullptr, kRpcParseError, "a frame was refused: " + complaint));
     else

@@ -3,8 +3,12 @@
 #ifndef LSP_SERVER_STATE_H_
 #define LSP_SERVER_STATE_H_
 
+#include <map>
+#include <memory>
+#include <set>
 #include <string>
 
+#include "lsp/analysis.h"
 #include "lsp/documents.h"
 #include "lsp/framing.h"
 #include "lsp/settings.h"
@@ -24,6 +28,11 @@ struct LspServer {
   ServerSettings settings;
   bool relatedInformation = false;  // the client shows a diagnostic's related places
   DocumentStore documents;
+  std::string programPath;  // libraries "beside the program" are sought beside it
+  // Each open source's last analysis, and the sources whose analysis is out of date: they
+  // are analysed once the input in hand has been taken, or before a request on them.
+  std::map<std::string, std::unique_ptr<SourceAnalysis>, std::less<>> analyses;
+  std::set<std::string, std::less<>> stale;
 };
 
 #endif  // LSP_SERVER_STATE_H_

@@ -1,0 +1,84 @@
+// What a run says, as data for the editor: each error or warning with the line it is
+// about, the call it is about, and the call sites it came through. The one place that
+// reads the run's own report, so that it can follow the report's form.
+#include "lsp/run_messages.h"
+
+#include <set>
+#include <tuple>
+
+#include "common/wide_text.h"
+#include "expander/call_binding.h"
+#include "expander/macro_library.h"
+
+namespace {
+
+// Pieces of a message in UTF-8: the tools' text as the CP866 characters it is, a path as
+// the system's name.
+std::string Quoted(std::string_view text) { return "'" + Utf8FromCp866(text) + "'"; }
+std::string QuotedPath(std::string_view path) { return "'" + EditorPathText(path) + "'"; }
+
+// Why the lookup finds no definition for the call named name, as the run left it.
+std::string UnresolvedReason(SourceAnalysis* analysis, const std::string& name) {
+  ExpanderState* run = analysis->run.get();
+  char method[Text::kMax];
+  Text object(name.data(), CallObjectLength(name.data(), name.size()));
+  Text method_text(method, CallMethodInto(name.data(), name.size(), method));
+  FoundDefinition found;
+  if (LookUpDefinition(&run->libraries, &run->files, object, method_text, &found)) {
+    return "it has a definition, but the expansion keeps calling it";
+  }
+  std::string deciding = DecidingLibraryPath(&run->libraries, &run->files, object);
+  if (!deciding.empty()) return QuotedPath(deciding) + " has no complete definition of " + Quoted(method_text.view());
+  std::string looked;
+  for (const std::string& path : LibraryPaths(run->libraries, object)) looked += (looked.empty() ? "" : ", ") + QuotedPath(path);
+  return "no library file " + Quoted(std::string(object.view()) + ".mac") +
+         " (looked for " + looked + ")";
+}
+
+void Add(std::vector<RunProblem>* problems, const ExpanderState& run, RunProblem problem) {
+  problem.notes = CallChain(run.expansions, problem.where);
+  problems->push_back(std::move(problem));
+}
+
+}  // namespace
+
+std::string EditorPathText(std::string_view path) { return NameFromWide(WideFromName(path)); }
+
+void CollectRunProblems(SourceAnalysis* analysis, std::vector<RunProblem>* problems) {
+  problems->clear();
+  ExpanderState* run = analysis->run.get();
+  if (!run) return;
+  // A message the run repeats in every pass is one problem.
+  std::set<std::tuple<int, std::string, uint32_t, uint32_t, uint16_t>> seen;
+  for (const RunMessage& message : run->messages) {
+    auto key = std::make_tuple(static_cast<int>(message.kind), message.text, message.where.line,
+                               message.where.expansion, message.where.file);
+    if (!seen.insert(key).second) continue;
+    RunProblem problem;
+    problem.where = message.where;
+    switch (message.kind) {
+      case MessageKind::kFileNotFound:
+        problem.text = "include file " + Quoted(message.text) + " not found";
+        break;
+      case MessageKind::kMacroNotFound:
+        problem.text = "the reference @" + Utf8FromCp866(message.text) + " has no value in this call";
+        problem.aboutCall = true;
+        break;
+      case MessageKind::kSourceLineFault:
+        problem.text = "a body line of this call cannot be substituted: " + Quoted(message.text);
+        problem.aboutCall = true;
+        break;
+    }
+    Add(problems, *run, std::move(problem));
+  }
+  // One error per call name left, at the first line that holds it.
+  std::set<std::string> named;
+  for (const UnresolvedCall& call : run->unresolved) {
+    if (!named.insert(call.name).second) continue;
+    RunProblem problem;
+    problem.where = call.where;
+    problem.aboutCall = true;
+    problem.text = "unresolved call " + Quoted(call.name) + ": " + UnresolvedReason(analysis, call.name);
+    Add(problems, *run, std::move(problem));
+  }
+}
