@@ -34,6 +34,8 @@ bool OsEntryExists(const std::string& path);
 // True when the two paths (each as DosPath gives it) name the same entry as the system
 // compares names: byte for byte on POSIX, without regard to case on Windows.
 bool OsSameName(const std::string& a, const std::string& b);
+// The current directory's path, "/" between its parts; empty when it cannot be learned.
+std::string OsCurrentDirectory();
 // Every name in directory dir but "." and "..", in the system's order; false when dir cannot
 // be listed. On Windows the long names only (never 8.3 ones), hidden and system included.
 bool OsListDirectory(const std::string& dir, std::vector<std::string>* names);

@@ -297,6 +297,15 @@ void* OsAllocateBlock(size_t size) {
 
 void OsFreeBlock(void* block, size_t size) { munmap(block, size); }
 
+std::string OsCurrentDirectory() {
+  std::vector<char> path(4096);
+  while (!getcwd(path.data(), path.size())) {
+    if (errno != ERANGE) return std::string();
+    path.resize(path.size() * 2);
+  }
+  return std::string(path.data());
+}
+
 void OsHandleBreak(void (*on_break)(), void (*on_end)()) {
   common.osOnBreak = on_break;
   common.osOnEnd = on_end;

@@ -302,6 +302,19 @@ void* OsAllocateBlock(size_t size) {
 
 void OsFreeBlock(void* block, size_t) { VirtualFree(block, 0, MEM_RELEASE); }
 
+std::string OsCurrentDirectory() {
+  DWORD n = GetCurrentDirectoryW(0, nullptr);
+  if (n == 0) return std::string();
+  std::u16string wide(n, u'\0');
+  DWORD got = GetCurrentDirectoryW(n, reinterpret_cast<wchar_t*>(&wide[0]));
+  if (got == 0 || got >= n) return std::string();
+  wide.resize(got);
+  std::string path = NameFromWide(wide);
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  return path;
+}
+
 void OsHandleBreak(void (*on_break)(), void (*on_end)()) {
   common.osOnBreak = on_break;
   common.osOnEnd = on_end;

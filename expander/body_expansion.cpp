@@ -252,8 +252,8 @@ bool ExpandCall(ExpanderState* run, ExpansionRoom* room, std::string_view call_t
   size_t method = CallMethodInto(text, n, name + object + 1);
   const PreparedDefinition* definition =
       ResolveCall(&run->resolved, &run->libraries, &run->files,
-                  std::string_view(name, object + 1 + method), Text(name, object),
-                  Text(name + object + 1, method));
+                  std::string_view(name, object + 1 + method), std::string_view(name, object),
+                  std::string_view(name + object + 1, method));
   if (!definition) return false;
   char arguments[Text::kMax];
   size_t argument_length = CallArgumentsInto(text, n, arguments);
@@ -261,7 +261,7 @@ bool ExpandCall(ExpanderState* run, ExpansionRoom* room, std::string_view call_t
                 &room->bindings);
   ResetScratch(&room->scratch);
   CallExpansion call{run, room, room->bindings.size(), line_index, origin};
-  uint32_t number = AddExpansion(&run->expansions, origin, definition);
+  uint32_t number = AddExpansion(&run->expansions, origin);
   for (const BodyLine& body : definition->lines) {
     char line[Text::kMax];
     size_t length = 0;

@@ -48,7 +48,7 @@ std::unique_ptr<PreparedDefinition> Prepare(const FoundDefinition& found) {
 
 const PreparedDefinition* ResolveCall(ResolvedCalls* calls, MacroLibraries* libraries,
                                       SourceFiles* files, std::string_view name,
-                                      const Text& object, const Text& method) {
+                                      std::string_view object, std::string_view method) {
   auto it = calls->byName.find(name);
   if (it != calls->byName.end()) return it->second.get();
   FoundDefinition found;

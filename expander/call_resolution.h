@@ -49,6 +49,6 @@ struct ResolvedCalls {
 // libraries live.
 const PreparedDefinition* ResolveCall(ResolvedCalls* calls, MacroLibraries* libraries,
                                       SourceFiles* files, std::string_view name,
-                                      const Text& object, const Text& method);
+                                      std::string_view object, std::string_view method);
 
 #endif  // EXPANDER_CALL_RESOLUTION_H_

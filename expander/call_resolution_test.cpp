@@ -21,8 +21,7 @@ class CallResolutionTest : public ::testing::Test {
   const PreparedDefinition* Resolve(TestRun* t, const std::string& object,
                                     const std::string& method) {
     std::string name = object + "." + method;
-    return ResolveCall(&t->run.resolved, &t->run.libraries, &t->run.files, name, Text(object),
-                       Text(method));
+    return ResolveCall(&t->run.resolved, &t->run.libraries, &t->run.files, name, object, method);
   }
   ScratchDir scratch_;
 };

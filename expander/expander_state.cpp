@@ -19,7 +19,7 @@ void Init(ExpanderState* run, const RunSettings& settings) {
 void Done(ExpanderState* run) {
   run->resolved.byName.clear();  // prepared definitions point into the libraries
   Done(&run->libraries);
-  run->expansions.list.clear();
+  std::deque<Expansion>().swap(run->expansions.list);
   run->files.read.clear();
   Done(&run->storage);
   Init(&run->text, &run->storage);

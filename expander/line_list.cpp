@@ -1,5 +1,5 @@
-// LineList: a doubly linked chain of nodes from the line storage, each holding its line's
-// bytes behind it.
+// LineList: a singly linked chain of nodes from the line storage, each holding its line's
+// bytes behind it, with its tail kept for appending.
 #include "expander/line_list.h"
 
 #include <cstring>
@@ -24,7 +24,6 @@ size_t NodeGranules(size_t length) {
 
 void Append(LineList* list, LineNode* node) {
   node->next = nullptr;
-  node->previous = list->tail;
   if (list->tail) list->tail->next = node; else list->head = node;
   list->tail = node;
   ++list->lineCount;
@@ -34,7 +33,7 @@ void Append(LineList* list, LineNode* node) {
 LineNode* UnlinkFirst(LineList* list) {
   LineNode* node = list->head;
   list->head = node->next;
-  if (list->head) list->head->previous = nullptr; else list->tail = nullptr;
+  if (!list->head) list->tail = nullptr;
   --list->lineCount;
   return node;
 }

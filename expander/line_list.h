@@ -12,10 +12,10 @@
 #include "expander/line_storage.h"
 #include "expander/origins.h"
 
-// One stored line: a 29-byte header, its bytes right behind it (node + 1), nothing more.
+// One stored line: a 21-byte header, its bytes right behind it (node + 1), nothing more.
+// Lists are only ever taken from the front and added to at the back: one link is enough.
 struct __attribute__((packed)) LineNode {
   LineNode* next;
-  LineNode* previous;
   LineOrigin origin;
   uint8_t length;
   // The line as read held more than 255 bytes and was cut: a name it gives is one that

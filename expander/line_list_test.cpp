@@ -30,14 +30,15 @@ class LineListTest : public ::testing::Test {
     Done(list);
     for (const std::string& line : lines) Add(list, Text(line));
   }
-  // The lines walked forwards along next and backwards along previous must agree.
+  // The lines along next; the count and the tail must agree with them.
   static std::vector<std::string> Walk(LineList* list) {
-    std::vector<std::string> forward, backward;
-    for (LineNode* n = list->head; n; n = n->next)
+    std::vector<std::string> forward;
+    const LineNode* last = nullptr;
+    for (LineNode* n = list->head; n; n = n->next) {
       forward.emplace_back(LineBytes(n), n->length);
-    for (LineNode* n = list->tail; n; n = n->previous)
-      backward.insert(backward.begin(), std::string(LineBytes(n), n->length));
-    EXPECT_EQ(forward, backward);
+      last = n;
+    }
+    EXPECT_EQ(list->tail, last);
     EXPECT_EQ(forward.size(), Count(list));
     return forward;
   }

@@ -179,16 +179,16 @@ bool DefinitionIn(const MacroLibrary& library, std::string_view name, FoundDefin
 }
 
 // Built whole: a path that passes a DOS name's length is absent, never another file.
-std::string LibraryPath(std::string_view directory, const Text& object) {
+std::string LibraryPath(std::string_view directory, std::string_view object) {
   std::string path(directory);
-  path.append(object.view()).append(".mac");
+  path.append(object).append(".mac");
   return path;
 }
 
 // The library that decides for object: the first of its paths that can be opened; none
 // otherwise. Each path is probed once per run.
-MacroLibrary* DecidingLibrary(MacroLibraries* libraries, SourceFiles* files, const Text& object,
-                              std::string* found_path = nullptr) {
+MacroLibrary* DecidingLibrary(MacroLibraries* libraries, SourceFiles* files,
+                              std::string_view object, std::string* found_path = nullptr) {
   for (const std::string& path : LibraryPaths(*libraries, object)) {
     MacroLibrary* library = LibraryAt(libraries, path);
     if (!library->probed) {
@@ -206,7 +206,7 @@ MacroLibrary* DecidingLibrary(MacroLibraries* libraries, SourceFiles* files, con
 
 }  // namespace
 
-std::vector<std::string> LibraryPaths(const MacroLibraries& libraries, const Text& object) {
+std::vector<std::string> LibraryPaths(const MacroLibraries& libraries, std::string_view object) {
   return {LibraryPath(libraries.sourceDirectory, object), LibraryPath(libraries.programDirectory, object)};
 }
 
@@ -214,7 +214,7 @@ Text HeaderMethod(const Text& line) {
   return line.Sub(0, NameLength(ByteView{line.data(), static_cast<uint8_t>(line.size())}));
 }
 
-std::string DecidingLibraryPath(MacroLibraries* libraries, SourceFiles* files, const Text& object) {
+std::string DecidingLibraryPath(MacroLibraries* libraries, SourceFiles* files, std::string_view object) {
   std::string path;
   DecidingLibrary(libraries, files, object, &path);
   return path;
@@ -235,9 +235,9 @@ MacroLibrary* LibraryAt(MacroLibraries* libraries, std::string_view path) {
   return &it->second;
 }
 
-bool LookUpDefinition(MacroLibraries* libraries, SourceFiles* files, const Text& object,
-                      const Text& method, FoundDefinition* found) {
+bool LookUpDefinition(MacroLibraries* libraries, SourceFiles* files, std::string_view object,
+                      std::string_view method, FoundDefinition* found) {
   MacroLibrary* library = DecidingLibrary(libraries, files, object);
   if (!library) return false;
-  return DefinitionIn(*library, method.view(), found);
+  return DefinitionIn(*library, method, found);
 }

@@ -61,14 +61,14 @@ struct FoundDefinition {
 // else the one beside the program; the first line whose part in front of its first "("
 // is method is the header, and the body runs to the first line "." after it. True when a
 // complete definition was found. Each library file is probed and read at most once.
-bool LookUpDefinition(MacroLibraries* libraries, SourceFiles* files, const Text& object,
-                      const Text& method, FoundDefinition* found);
+bool LookUpDefinition(MacroLibraries* libraries, SourceFiles* files, std::string_view object,
+                      std::string_view method, FoundDefinition* found);
 // The paths the lookup tries for object's library, in its order: beside the source, then
 // beside the program.
-std::vector<std::string> LibraryPaths(const MacroLibraries& libraries, const Text& object);
+std::vector<std::string> LibraryPaths(const MacroLibraries& libraries, std::string_view object);
 // The path of the library that decides for object (read, as a lookup reads it); empty when
 // none of its paths can be opened.
-std::string DecidingLibraryPath(MacroLibraries* libraries, SourceFiles* files, const Text& object);
+std::string DecidingLibraryPath(MacroLibraries* libraries, SourceFiles* files, std::string_view object);
 // The method a line is a header of: its part in front of its first "(", or the whole line.
 Text HeaderMethod(const Text& line);
 // The library of path as the run keeps it, made (not read) when the run has none yet.

@@ -55,7 +55,7 @@ class MacroLibraryTest : public ::testing::Test {
     ExpanderState* run = Run(source, exe_path);
     FoundDefinition found;
     bool complete =
-        LookUpDefinition(&run->libraries, &run->files, Text(object), Text(method), &found);
+        LookUpDefinition(&run->libraries, &run->files, object, method, &found);
     header_ = complete ? std::string(found.header.view()) : "";
     body_.clear();
     for (ByteView line : found.body) body_.emplace_back(line.view());
@@ -245,11 +245,11 @@ TEST_F(MacroLibraryTest, ABodyPastTheLineLimitStopsTheRun) {
     ExpanderState* run = Run(Path("main.src"), "/nowhere/brismond");
     FoundDefinition found;
     if (c.code > 1) {
-      EXPECT_EXIT(LookUpDefinition(&run->libraries, &run->files, Text("Big"), Text("Run"), &found),
+      EXPECT_EXIT(LookUpDefinition(&run->libraries, &run->files, "Big", "Run", &found),
                   ::testing::ExitedWithCode(c.code), "");
       continue;
     }
-    EXPECT_EQ(LookUpDefinition(&run->libraries, &run->files, Text("Big"), Text("Run"), &found), c.code == 0);
+    EXPECT_EQ(LookUpDefinition(&run->libraries, &run->files, "Big", "Run", &found), c.code == 0);
     if (c.code == 0) {
       EXPECT_EQ(found.body.size(), 65535u);
     }

@@ -12,12 +12,12 @@ constexpr ErrorSite kNoMemorySite{0x0101, 87};
 
 void Init(Expansions* expansions) {
   expansions->list.clear();
-  expansions->list.push_back(Expansion{LineOrigin{}, nullptr});
+  expansions->list.push_back(Expansion{LineOrigin{}});
 }
 
-uint32_t AddExpansion(Expansions* expansions, LineOrigin call, const PreparedDefinition* definition) {
+uint32_t AddExpansion(Expansions* expansions, LineOrigin call) {
   if (expansions->list.size() > UINT32_MAX - 1) RunErrorStop(kOutOfMemory, kNoMemorySite);
-  expansions->list.push_back(Expansion{call, definition});
+  expansions->list.push_back(Expansion{call});
   return static_cast<uint32_t>(expansions->list.size() - 1);
 }
 

@@ -5,6 +5,7 @@
 #define EXPANDER_ORIGINS_H_
 
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 // The origin a line carries. file: an index in the run's table of files read (kNoFile for
@@ -17,24 +18,22 @@ struct __attribute__((packed)) LineOrigin {
   uint16_t file = kNoFile;
 };
 
-struct PreparedDefinition;
-
-// One call expanded: the origin of its call line (whose expansion is the parent one) and
-// the definition that replaced it.
+// One call expanded: the origin of its call line, whose expansion is the parent one. (The
+// call line's text names what was expanded.)
 struct Expansion {
   LineOrigin call;
-  const PreparedDefinition* definition;
 };
 
 // Every expansion of a run, numbered from 1 in the order made; list[0] stands for none.
+// Held in pieces that never move, so a long run's table grows without a copy of it all.
 struct Expansions {
-  std::vector<Expansion> list;
+  std::deque<Expansion> list;
 };
 
 void Init(Expansions* expansions);
 // Records an expansion of the call line at call; returns its number (at most 2^32 - 1,
 // beyond that the out-of-memory stop).
-uint32_t AddExpansion(Expansions* expansions, LineOrigin call, const PreparedDefinition* definition);
+uint32_t AddExpansion(Expansions* expansions, LineOrigin call);
 // The call sites of a line of origin, innermost first: the call line of the line's own
 // expansion, then the call line of that line's expansion, ... Empty for a line of a file.
 std::vector<LineOrigin> CallChain(const Expansions& expansions, LineOrigin origin);

@@ -3,26 +3,51 @@
 // ignored when exactly one name matches so), then on the disk.
 #include "expander/source_files.h"
 
+#include "common/os.h"
+
 namespace {
 
-// The name as the DOS rules read it: up to its first NUL, with "/" for "\".
-std::string DosName(std::string_view name) {
-  std::string read(name.substr(0, name.find('\0')));
+// The name as the DOS rules read it, whole: up to its first NUL, "/" for "\", relative to
+// directory (the current one) unless it is absolute, its "." parts gone and each ".." part
+// taking the part before it away. Two names of one file come out the same but for case.
+std::string FullName(std::string_view name, const std::string& directory) {
+  name = name.substr(0, name.find('\0'));
+  std::string read(name);
   for (char& c : read)
     if (c == '\\') c = '/';
-  return read;
+  bool absolute = !read.empty() && (read[0] == '/' || (read.size() > 1 && read[1] == ':'));
+  if (!absolute) read = directory + "/" + read;
+  std::vector<std::string_view> parts;
+  std::string_view rest(read);
+  size_t root = rest[0] == '/' ? 1 : rest.find('/') + 1;  // "/" or a drive "X:/"
+  for (size_t at = root; at <= rest.size();) {
+    size_t slash = rest.find('/', at);
+    if (slash == std::string_view::npos) slash = rest.size();
+    std::string_view part = rest.substr(at, slash - at);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    at = slash + 1;
+  }
+  std::string full(rest.substr(0, root));
+  for (size_t k = 0; k < parts.size(); ++k) full.append(k ? "/" : "").append(parts[k]);
+  return full;
 }
 
 // The memory file name stands for: the one of that name, else the one file whose name
 // matches it without regard to case; nullptr when none (or several) do.
 const MemoryFile* MemoryFileFor(const SourceFiles* files, std::string_view name) {
-  if (!files->memory) return nullptr;
-  std::string wanted = DosName(name);
-  if (wanted.empty() || wanted.size() > kDosNameMax) return nullptr;
+  if (!files->memory || files->memory->empty()) return nullptr;
+  name = name.substr(0, name.find('\0'));
+  if (name.empty() || name.size() > kDosNameMax) return nullptr;
+  std::string directory = OsCurrentDirectory();
+  std::string wanted = FullName(name, directory);
   const MemoryFile* found = nullptr;
   int matches = 0;
   for (const MemoryFile& file : *files->memory) {
-    std::string given = DosName(file.name);
+    std::string given = FullName(file.name, directory);
     if (given == wanted) return &file;
     if (DosSameIgnoringCase(given, wanted) && ++matches == 1) found = &file;
   }

@@ -1,7 +1,7 @@
 // Tests of the ILB library operations: the count byte and offset table built from the
 // gathered sizes, and gathering and writing real files, the 16 KB limit included.
 #include "ilbgen/ilb_library.h"
-#include "common/scratch_dir_for_tests.h"
+#include "tests/scratch_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -20,7 +20,7 @@ constexpr int kModuleItem = 9;
 Json MethodItems(SourceAnalysis* analysis, DocumentStore* documents, const Text& object) {
   Json items = Json::array();
   ExpanderState* run = analysis->run.get();
-  std::string path = DecidingLibraryPath(&run->libraries, &run->files, object);
+  std::string path = DecidingLibraryPath(&run->libraries, &run->files, object.view());
   if (path.empty()) return items;
   std::unique_ptr<FileText> library = ReadFileText(documents, AbsolutePath(analysis->folder, path));
   if (!library) return items;
@@ -50,7 +50,7 @@ Json ObjectItems(SourceAnalysis* analysis, DocumentStore* documents) {
     for (char& c : name) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
     return name;
   };
-  for (const std::string& place : LibraryPaths(run->libraries, Text("x"))) {
+  for (const std::string& place : LibraryPaths(run->libraries, "x")) {
     std::string folder = AbsolutePath(analysis->folder, FolderOf(AbsolutePath(analysis->folder, place)));
     std::vector<std::string> names;
     OsListDirectory(folder, &names);

@@ -37,8 +37,8 @@ void ListLibraryDefinitions(const FileText& library, std::vector<LibraryDefiniti
   // is not looked into.
   if (library.lines.size() > 65535) return;
   FoundDefinition found;
-  LookUpDefinition(&libraries, &files, object, Text(), &found);  // reads the library
-  const MacroLibrary* read = LibraryAt(&libraries, DecidingLibraryPath(&libraries, &files, object));
+  LookUpDefinition(&libraries, &files, object.view(), "", &found);  // reads the library
+  const MacroLibrary* read = LibraryAt(&libraries, DecidingLibraryPath(&libraries, &files, object.view()));
   // The index's first line of each name part, in the file's order.
   std::vector<uint32_t> first_lines;
   for (size_t slot = 0; slot < read->headerSlots.size(); ++slot)
@@ -48,7 +48,7 @@ void ListLibraryDefinitions(const FileText& library, std::vector<LibraryDefiniti
     if (number < 1 || number > library.lines.size()) continue;
     const Text& line = library.lines[number - 1].text;
     Text method = HeaderMethod(line);
-    if (!CallCanName(method) || !LookUpDefinition(&libraries, &files, object, method, &found)) continue;
+    if (!CallCanName(method) || !LookUpDefinition(&libraries, &files, object.view(), method.view(), &found)) continue;
     uint32_t end = found.headerLine + 1 + static_cast<uint32_t>(found.body.size());
     definitions->push_back(LibraryDefinition{method, line, found.headerLine, end});
   }

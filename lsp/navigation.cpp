@@ -96,7 +96,7 @@ Json DefinitionAt(SourceAnalysis* analysis, DocumentStore* documents, TextPositi
   if (at.line == 0 || !CallInLine(at.text->lines[at.line - 1].text, &at.call)) return nullptr;
   FoundDefinition found;
   ExpanderState* run = analysis->run.get();
-  if (!LookUpDefinition(&run->libraries, &run->files, at.call.object, at.call.method, &found)) return nullptr;
+  if (!LookUpDefinition(&run->libraries, &run->files, at.call.object.view(), at.call.method.view(), &found)) return nullptr;
   return LocationOf(analysis, documents, found.file, found.headerLine);
 }
 
@@ -107,7 +107,7 @@ Json HoverAt(SourceAnalysis* analysis, DocumentStore* documents, TextPosition po
   // Resolved by its "object.method", as the expansion resolves a call.
   std::string name = at.call.object.str() + "." + at.call.method.str();
   const PreparedDefinition* definition =
-      ResolveCall(&run->resolved, &run->libraries, &run->files, name, at.call.object, at.call.method);
+      ResolveCall(&run->resolved, &run->libraries, &run->files, name, at.call.object.view(), at.call.method.view());
   Json range = LineRange(*at.text, at.line, at.call.begin, at.call.end);
   std::string text;
   if (!definition) {

@@ -24,13 +24,13 @@ std::string UnresolvedReason(SourceAnalysis* analysis, const std::string& name) 
   Text object(name.data(), CallObjectLength(name.data(), name.size()));
   Text method_text(method, CallMethodInto(name.data(), name.size(), method));
   FoundDefinition found;
-  if (LookUpDefinition(&run->libraries, &run->files, object, method_text, &found)) {
+  if (LookUpDefinition(&run->libraries, &run->files, object.view(), method_text.view(), &found)) {
     return "it has a definition, but the expansion keeps calling it";
   }
-  std::string deciding = DecidingLibraryPath(&run->libraries, &run->files, object);
+  std::string deciding = DecidingLibraryPath(&run->libraries, &run->files, object.view());
   if (!deciding.empty()) return QuotedPath(deciding) + " has no complete definition of " + Quoted(method_text.view());
   std::string looked;
-  for (const std::string& path : LibraryPaths(run->libraries, object)) looked += (looked.empty() ? "" : ", ") + QuotedPath(path);
+  for (const std::string& path : LibraryPaths(run->libraries, object.view())) looked += (looked.empty() ? "" : ", ") + QuotedPath(path);
   return "no library file " + Quoted(std::string(object.view()) + ".mac") +
          " (looked for " + looked + ")";
 }
