@@ -20,6 +20,8 @@ struct Place {
 std::vector<Place> PlacesOf(const SourceAnalysis& analysis, const RunProblem& problem) {
   std::vector<Place> places;
   places.push_back(Place{problem.where, problem.text, problem.aboutCall});
+  if (problem.bodyLine.file != LineOrigin::kNoFile)
+    places.insert(places.begin(), Place{problem.bodyLine, "the body line that holds it", false});
   for (const LineOrigin& call : problem.notes) places.push_back(Place{call, "in the expansion of the call here", true});
   const auto& files = analysis.run->files.read;
   for (size_t guard = 0; guard < files.size(); ++guard) {
@@ -44,7 +46,7 @@ Json PlaceRange(const FileText& text, const Place& place) {
 Json SourceDiagnostics(SourceAnalysis* analysis, DocumentStore* documents, long long version) {
   Json diagnostics = Json::array();
   std::vector<RunProblem> problems;
-  CollectRunProblems(analysis, &problems);
+  CollectRunProblems(analysis, documents, &problems);
   uint16_t source = FileNumber(*analysis, analysis->path);
   for (const RunProblem& problem : problems) {
     std::vector<Place> places = PlacesOf(*analysis, problem);

@@ -30,8 +30,8 @@ bool CallInLine(const Text& line, LineCall* call) {
     call->end = line.size();
   } else {
     call->begin = at;
-    size_t close = line.view().find(')', at);
-    call->end = close == std::string_view::npos ? line.size() : close + 1;
+    bool whole = line.view().substr(at).substr(0, call->text.size()) == call->text.view();
+    call->end = at + (whole ? call->text.size() : call->name.size());
   }
   return true;
 }

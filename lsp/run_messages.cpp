@@ -8,6 +8,8 @@
 
 #include "common/wide_text.h"
 #include "expander/call_binding.h"
+#include "expander/call_resolution.h"
+#include "lsp/line_call.h"
 #include "expander/macro_library.h"
 
 namespace {
@@ -35,6 +37,32 @@ std::string UnresolvedReason(SourceAnalysis* analysis, const std::string& name) 
          " (looked for " + looked + ")";
 }
 
+// The body line of the call at where's line whose text holds the reference @name: where a
+// bad reference stands in its library.
+LineOrigin ReferenceLine(SourceAnalysis* analysis, DocumentStore* documents, LineOrigin where,
+                         std::string_view name) {
+  ExpanderState* run = analysis->run.get();
+  const FileText* text = TextOfFile(analysis, documents, where.file);
+  LineCall call;
+  if (!text || where.line < 1 || where.line > text->lines.size() || !CallInLine(text->lines[where.line - 1].text, &call))
+    return LineOrigin{};
+  std::string key = call.object.str() + "." + call.method.str();
+  const PreparedDefinition* definition =
+      ResolveCall(&run->resolved, &run->libraries, &run->files, key, call.object.view(), call.method.view());
+  if (!definition) return LineOrigin{};
+  std::string reference = "@" + std::string(name);
+  for (const BodyLine& line : definition->lines) {
+    std::string_view body = line.text.view();
+    for (size_t at = body.find(reference); at != std::string_view::npos; at = body.find(reference, at + 1)) {
+      size_t after = at + reference.size();
+      unsigned char c = after < body.size() ? static_cast<unsigned char>(body[after]) : ' ';
+      bool ident = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+      if (!ident) return LineOrigin{line.line, 0, definition->file};
+    }
+  }
+  return LineOrigin{};
+}
+
 void Add(std::vector<RunProblem>* problems, const ExpanderState& run, RunProblem problem) {
   problem.notes = CallChain(run.expansions, problem.where);
   problems->push_back(std::move(problem));
@@ -44,7 +72,7 @@ void Add(std::vector<RunProblem>* problems, const ExpanderState& run, RunProblem
 
 std::string EditorPathText(std::string_view path) { return NameFromWide(WideFromName(path)); }
 
-void CollectRunProblems(SourceAnalysis* analysis, std::vector<RunProblem>* problems) {
+void CollectRunProblems(SourceAnalysis* analysis, DocumentStore* documents, std::vector<RunProblem>* problems) {
   problems->clear();
   ExpanderState* run = analysis->run.get();
   if (!run) return;
@@ -63,6 +91,7 @@ void CollectRunProblems(SourceAnalysis* analysis, std::vector<RunProblem>* probl
       case MessageKind::kMacroNotFound:
         problem.text = "the reference @" + Utf8FromCp866(message.text) + " has no value in this call";
         problem.aboutCall = true;
+        problem.bodyLine = ReferenceLine(analysis, documents, message.where, message.text);
         break;
       case MessageKind::kSourceLineFault:
         problem.text = "a body line of this call cannot be substituted: " + Quoted(message.text);

@@ -2,6 +2,9 @@
 // errors, the requests on the example project and on small fixtures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <set>
 #include <string>
 
 #include "tests/lsp_client.h"
@@ -66,6 +69,204 @@ TEST_F(LspProtocolTest, AnEndWithoutShutdownIsAFailure) {
 TEST_F(LspProtocolTest, AnInputThatEndsWithoutExitIsAFailure) {
   InitializeServer(&client_);
   EXPECT_EQ(FinishServer(&client_), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A session on files of the test's directory: documents opened from their text, the
+// diagnostics published for them read back.
+class LspAnalysisTest : public LspProtocolTest {
+ protected:
+  void SetUp() override {
+    LspProtocolTest::SetUp();
+    InitializeServer(&client_);
+  }
+  std::string Uri(const std::string& name) { return FileUri(Path(name)); }
+  // Opens name with text (its file's own bytes when text is not given) and returns the
+  // diagnostics then published for the source of uri source.
+  void Open(const std::string& name, const std::string& text, const std::string& language = "") {
+    Notify(&client_, "textDocument/didOpen",
+           Json{{"textDocument", {{"uri", Uri(name)}, {"languageId", language}, {"version", ++version_}, {"text", text}}}});
+  }
+  Json Diagnostics(const std::string& name) {
+    for (;;) {
+      Json message = WaitNotification(&client_, "textDocument/publishDiagnostics");
+      if (message.is_null()) return Json::array();
+      if (message["params"]["uri"] == Uri(name)) return message["params"]["diagnostics"];
+    }
+  }
+  Json At(const std::string& method, const std::string& name, int line, int character) {
+    Json answer = Ask(&client_, method,
+                      Json{{"textDocument", {{"uri", Uri(name)}}}, {"position", {{"line", line}, {"character", character}}}});
+    return answer["result"];
+  }
+  int version_ = 0;
+};
+
+std::string Range(const Json& range) {
+  return std::to_string(range["start"]["line"].get<int>()) + ":" + std::to_string(range["start"]["character"].get<int>()) +
+         "-" + std::to_string(range["end"]["line"].get<int>()) + ":" + std::to_string(range["end"]["character"].get<int>());
+}
+
+TEST_F(LspAnalysisTest, AnUnresolvedCallForEachReason) {
+  Write("Video.mac", "Print(0)\r\n        mov si, @1\r\n.\r\nOpen\r\n        nop\r\n");  // Open: no end line
+  Write("Loop.mac", "Again\r\n        Loop.Again\r\n.\r\n");
+  std::string source =
+      "        Video.Print(msg)\r\n"
+      "        Nope.Call(1)\r\n"
+      "x:      Video.Missing\r\n"
+      "        Video.Open\r\n"
+      "        Loop.Again\r\n";
+  Write("main.src", source);
+  Open("main.src", source);
+  Json diagnostics = Diagnostics("main.src");
+  ASSERT_EQ(diagnostics.size(), 4u) << diagnostics;
+  struct Expected {
+    const char* range;
+    const char* words;
+  } expected[] = {
+      {"1:8-1:20", "no library file 'Nope.mac'"},
+      {"2:8-2:21", "has no complete definition of 'Missing'"},
+      {"3:8-3:18", "has no complete definition of 'Open'"},
+      {"4:8-4:18", "keeps calling it"},
+  };
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(Range(diagnostics[i]["range"]), expected[i].range) << diagnostics[i];
+    EXPECT_NE(diagnostics[i]["message"].get<std::string>().find(expected[i].words), std::string::npos) << diagnostics[i];
+    EXPECT_EQ(diagnostics[i]["severity"], 1);
+  }
+  EXPECT_FALSE(PathExists(Path("main.asm")));  // nothing is written
+  EXPECT_FALSE(PathExists(Path("temp.txt")));
+}
+
+TEST_F(LspAnalysisTest, AMissingIncludeFileIsMarkedAtItsLine) {
+  std::string source = "        nop\r\n#missing.inc\r\n";
+  Write("main.src", source);
+  Open("main.src", source);
+  Json diagnostics = Diagnostics("main.src");
+  ASSERT_EQ(diagnostics.size(), 1u) << diagnostics;
+  EXPECT_EQ(Range(diagnostics[0]["range"]), "1:0-1:12");
+  EXPECT_NE(diagnostics[0]["message"].get<std::string>().find("'missing.inc' not found"), std::string::npos);
+}
+
+TEST_F(LspAnalysisTest, ABadReferenceInALibraryPointsAtItsBodyLine) {
+  Write("Video.mac", "; screen\r\nBad(1)\r\n        mov ax, @1\r\n        mov bx, @3\r\n.\r\n");
+  std::string source = "start:\r\n        Video.Bad(5)\r\n";
+  Open("main.src", source);
+  Json diagnostics = Diagnostics("main.src");
+  ASSERT_FALSE(diagnostics.empty());
+  const Json& bad = diagnostics[0];
+  EXPECT_EQ(Range(bad["range"]), "1:8-1:20") << bad;
+  EXPECT_NE(bad["message"].get<std::string>().find("@3"), std::string::npos) << bad;
+  ASSERT_TRUE(bad.contains("relatedInformation")) << bad;
+  EXPECT_EQ(bad["relatedInformation"][0]["location"]["uri"], Uri("Video.mac"));
+  EXPECT_EQ(Range(bad["relatedInformation"][0]["location"]["range"]), "3:8-3:18");
+}
+
+TEST_F(LspAnalysisTest, NestedCallsGiveTheirCallSitesAsRelatedPlaces) {
+  Write("Outer.mac", "Run(1)\r\n        push @1\r\n        Inner.Go(@1)\r\n.\r\n");
+  Write("Inner.mac", "Go(0)\r\n        mov ax, @1\r\n        Gone.Away(@1)\r\n.\r\n");
+  std::string source = "; nested\r\n        Outer.Run(7)\r\n";
+  Open("main.src", source);
+  Json diagnostics = Diagnostics("main.src");
+  ASSERT_EQ(diagnostics.size(), 1u) << diagnostics;
+  const Json& error = diagnostics[0];
+  EXPECT_EQ(Range(error["range"]), "1:8-1:20") << error;  // the source's call that led to it
+  EXPECT_NE(error["message"].get<std::string>().find("'Gone.Away'"), std::string::npos) << error;
+  ASSERT_EQ(error["relatedInformation"].size(), 2u) << error;
+  // Innermost first: the line itself in Inner.mac, then the call of Inner.Go in Outer.mac.
+  EXPECT_EQ(error["relatedInformation"][0]["location"]["uri"], Uri("Inner.mac"));
+  EXPECT_EQ(Range(error["relatedInformation"][0]["location"]["range"]), "2:8-2:21");
+  EXPECT_EQ(error["relatedInformation"][1]["location"]["uri"], Uri("Outer.mac"));
+  EXPECT_EQ(Range(error["relatedInformation"][1]["location"]["range"]), "2:8-2:20");
+}
+
+TEST_F(LspAnalysisTest, AnUnsavedLibraryChangeFixesACall) {
+  Write("Video.mac", "Old\r\n        nop\r\n.\r\n");
+  std::string source = "        Video.New(1)\r\n";
+  Write("main.src", source);
+  Open("main.src", source);
+  EXPECT_EQ(Diagnostics("main.src").size(), 1u);
+  Open("Video.mac", "Old\r\n        nop\r\n.\r\nNew(0)\r\n        mov ax, @1\r\n.\r\n");
+  EXPECT_EQ(Diagnostics("main.src").size(), 0u);  // the editor's text, not the disk's
+  Json hover = At("textDocument/hover", "main.src", 0, 10);
+  EXPECT_NE(hover["contents"]["value"].get<std::string>().find("mov ax, 1"), std::string::npos) << hover;
+  Notify(&client_, "textDocument/didChange",
+         Json{{"textDocument", {{"uri", Uri("Video.mac")}, {"version", ++version_}}},
+              {"contentChanges", Json::array({Json{{"range", {{"start", {{"line", 3}, {"character", 0}}},
+                                                             {"end", {{"line", 3}, {"character", 3}}}}},
+                                                   {"text", "Newer"}}})}});
+  EXPECT_EQ(Diagnostics("main.src").size(), 1u);
+  Notify(&client_, "textDocument/didClose", Json{{"textDocument", {{"uri", Uri("Video.mac")}}}});
+  EXPECT_EQ(Diagnostics("main.src").size(), 1u);  // the disk's again
+  EXPECT_EQ(ReadFileBytes(Path("Video.mac")), "Old\r\n        nop\r\n.\r\n");
+}
+
+TEST_F(LspAnalysisTest, PositionsCountUtf16UnitsOverAnyLineEnds) {
+  // A CP866 character is one unit; a line feed alone ends an editor line but not a line of
+  // the tools, so the call is on the tools' line 2 and the editor's line 3.
+  std::string source = "; \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82\r\nab\ncd\r\n\xD0\x96: Nope.X(1)\r\n";
+  Open("main.src", source);
+  Json diagnostics = Diagnostics("main.src");
+  ASSERT_EQ(diagnostics.size(), 1u) << diagnostics;
+  EXPECT_EQ(Range(diagnostics[0]["range"]), "3:3-3:12") << diagnostics;
+  Json none = Json::array();
+  std::string crlf = "        Nope.Y\r\n", lf = "        Nope.Y\n        nop\n";
+  Open("lf.src", lf);
+  diagnostics = Diagnostics("lf.src");
+  ASSERT_EQ(diagnostics.size(), 1u) << diagnostics;  // one line for the tools: LF ends none
+  EXPECT_EQ(Range(diagnostics[0]["range"]), "0:8-0:14");
+}
+
+// The example project: a clean source, and every request on it.
+TEST_F(LspAnalysisTest, TheExampleProject) {
+  std::filesystem::copy(std::string(QUENOR_SOURCE_DIR) + "/examples", dir_,
+                        std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+  std::string source = ReadFileBytes(Path("main.src"));
+  std::string utf8;
+  for (unsigned char c : source) {  // the example is ASCII; JSON wants UTF-8 anyway
+    ASSERT_LT(c, 0x80);
+    utf8.push_back(static_cast<char>(c));
+  }
+  Open("main.src", utf8, "asm");
+  EXPECT_EQ(Diagnostics("main.src"), Json::array());
+  // The line "        Video.Text(ilbName)": its definition, hover, and completion after "Video.".
+  size_t at = source.find("        Video.Text(ilbName)");
+  ASSERT_NE(at, std::string::npos);
+  int line = static_cast<int>(std::count(source.begin(), source.begin() + static_cast<long>(at), '\n'));
+  Json definition = At("textDocument/definition", "main.src", line, 12);
+  EXPECT_EQ(definition["uri"], Uri("Video.mac"));
+  std::string library = ReadFileBytes(Path("Video.mac"));
+  int header = static_cast<int>(std::count(library.begin(), library.begin() + static_cast<long>(library.find("\nText(") + 1), '\n'));
+  EXPECT_EQ(definition["range"]["start"]["line"], header);
+  std::string hover = At("textDocument/hover", "main.src", line, 12)["contents"]["value"];
+  EXPECT_NE(hover.find("Text("), std::string::npos) << hover;
+  EXPECT_NE(hover.find("@1 = `ilbName`"), std::string::npos) << hover;
+  EXPECT_NE(hover.find("mov dx, ilbName"), std::string::npos) << hover;
+  Json methods = At("textDocument/completion", "main.src", line, 14);
+  std::set<std::string> labels;
+  for (const Json& item : methods) labels.insert(item["label"]);
+  EXPECT_TRUE(labels.count("Text") && labels.count("NewLine")) << methods;
+  Json objects = At("textDocument/completion", "main.src", line, 10);
+  labels.clear();
+  for (const Json& item : objects) labels.insert(item["label"]);
+  EXPECT_EQ(labels, (std::set<std::string>{"Dos", "File", "Keyb", "Video"}));
+  // An include line leads to its file.
+  EXPECT_EQ(At("textDocument/definition", "main.src", 4, 2)["uri"], Uri("messages.inc"));
+  // The library's outline: each definition from its header to its end line.
+  Open("Video.mac", library);
+  Json symbols = Ask(&client_, "textDocument/documentSymbol", Json{{"textDocument", {{"uri", Uri("Video.mac")}}}})["result"];
+  const Json* text = nullptr;
+  for (const Json& symbol : symbols)
+    if (symbol["name"] == "Text") text = &symbol;
+  ASSERT_TRUE(text) << symbols;
+  EXPECT_EQ((*text)["range"]["start"]["line"], header);
+  int end = header + 1;
+  std::string after = library.substr(library.find("\nText(") + 1);
+  for (size_t p = after.find('\n'); after.compare(p + 1, 2, ".\r") != 0; p = after.find('\n', p + 1)) ++end;
+  EXPECT_EQ((*text)["range"]["end"]["line"], end);
 }
 
 }  // namespace
