@@ -33,10 +33,12 @@ size_t NextLengthHeader(std::string_view bytes, size_t from) {
 }
 
 // The end of the header block that starts at from: the offset just past its empty line,
-// lines ended by CR LF (a lone LF is taken too). npos when the block is not complete.
+// lines ended by CR LF (a lone LF is taken too). npos when the block is not complete within
+// the first kMaxHeaderBytes.
 size_t HeaderBlockEnd(std::string_view bytes, size_t from) {
   size_t line_start = from;
-  for (size_t at = from; at < bytes.size(); ++at) {
+  size_t limit = std::min(bytes.size(), from + FrameReader::kMaxHeaderBytes);
+  for (size_t at = from; at < limit; ++at) {
     if (bytes[at] != '\n') continue;
     size_t line_end = at > line_start && bytes[at - 1] == '\r' ? at - 1 : at;
     if (line_end == line_start) return at + 1;
@@ -75,14 +77,17 @@ size_t PossibleStartLength(std::string_view bytes) {
   return 0;
 }
 
-// Drops bytes from begin up to the next "content-length" found from `from` on, or all of
-// them but an end that may start one.
-void DropTo(FrameReader* reader, size_t from) {
+// Drops bytes from begin up to the next "content-length"; while none is in sight, all of
+// them but an end that may start one. True when one was found.
+bool Resync(FrameReader* reader) {
   std::string_view bytes(reader->bytes);
-  size_t next = NextLengthHeader(bytes, from);
-  if (next == std::string_view::npos) next = bytes.size() - PossibleStartLength(bytes.substr(from));
+  size_t next = NextLengthHeader(bytes, reader->begin);
+  bool found = next != std::string_view::npos;
+  if (!found) next = bytes.size() - PossibleStartLength(bytes.substr(reader->begin));
   reader->begin = next;
+  reader->resyncing = !found;
   Compact(reader);
+  return found;
 }
 
 bool IsHeaderName(std::string_view name) {
@@ -100,6 +105,7 @@ void FeedFrameBytes(FrameReader* reader, const char* data, size_t n) {
 }
 
 FrameResult NextFrame(FrameReader* reader, std::string* body, std::string* complaint) {
+  if (reader->resyncing && !Resync(reader)) return FrameResult::kNeedMore;
   std::string_view bytes(reader->bytes);
   size_t start = reader->begin;
   // Blank lines between frames are no header block.
@@ -107,9 +113,10 @@ FrameResult NextFrame(FrameReader* reader, std::string* body, std::string* compl
   reader->begin = start;
   size_t block_end = HeaderBlockEnd(bytes, start);
   if (block_end == std::string_view::npos) {
-    if (bytes.size() - start <= FrameReader::kMaxHeaderBytes) return FrameResult::kNeedMore;
+    if (bytes.size() - start < FrameReader::kMaxHeaderBytes) return FrameResult::kNeedMore;
     *complaint = "a header block without its end";
-    DropTo(reader, start + 1);
+    reader->begin = start + 1;
+    reader->resyncing = true;
     return FrameResult::kRefused;
   }
   bool have_length = false;
@@ -139,7 +146,8 @@ FrameResult NextFrame(FrameReader* reader, std::string* body, std::string* compl
                               : "a header block without Content-Length";
     // Headers of their own are dropped whole; bytes that are no headers (the rest of a body
     // cut short) may run into the next frame's header.
-    DropTo(reader, bad_line ? start + 1 : block_end);
+    reader->begin = bad_line ? start + 1 : block_end;
+    reader->resyncing = true;
     return FrameResult::kRefused;
   }
   if (bytes.size() - block_end < length) return FrameResult::kNeedMore;

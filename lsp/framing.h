@@ -16,6 +16,9 @@ struct FrameReader {
 
   std::string bytes;
   size_t begin = 0;  // the first byte not yet taken
+  // After a refused block, bytes are dropped up to the next "Content-Length" (any case):
+  // what is dropped depends on the bytes alone, never on how they arrived.
+  bool resyncing = false;
 };
 
 enum class FrameResult {
@@ -26,8 +29,10 @@ enum class FrameResult {
 
 // Appends bytes read from the stream.
 void FeedFrameBytes(FrameReader* reader, const char* data, size_t n);
-// Takes the next frame. A refused header block is dropped up to where the next one may
-// begin (a "Content-Length" header further on), so a broken frame costs only itself.
+// Takes the next frame. A refused header block is dropped, and the bytes after it up to
+// the next "Content-Length" (within the refused block when it held no headers of its own:
+// the rest of a body cut short), so a broken frame costs only itself. The frames taken are
+// the same however the bytes are cut into pieces.
 FrameResult NextFrame(FrameReader* reader, std::string* body, std::string* complaint);
 // The frame that carries body: its Content-Length header, the empty line, body.
 std::string FrameOf(std::string_view body);

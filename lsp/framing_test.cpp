@@ -76,6 +76,17 @@ TEST(FramingTest, ABodyCutShortCostsItsOwnFrameOnly) {
   EXPECT_EQ(frames[2], "{}");
 }
 
+TEST(FramingTest, BrokenFramesGiveTheSameFramesHoweverTheBytesArrive) {
+  // A length that is no number with garbage behind it, a body cut short running into the
+  // next header, a header line that is none: each refused once, wherever the pieces end.
+  std::string stream = "Content-Length: 21/x\r\n\r\n{]}" + FrameOf("{\"a\":1}") +
+                       "Content-Length: 3\r\n\r\n{\"b\":2}Content-Length: 1\r\n\r\n{]}" + FrameOf("[]") +
+                       "nonsense\r\n\r\nx" + FrameOf("{}");
+  std::vector<std::string> whole = Frames(stream);
+  EXPECT_EQ(whole.back(), "{}");
+  for (size_t n = 1; n < 40; ++n) EXPECT_EQ(Frames(stream, n), whole) << n;
+}
+
 TEST(FramingTest, AHeaderWithoutEndIsRefusedWithoutHoldingIt) {
   FrameReader reader;
   std::string endless(3 * FrameReader::kMaxHeaderBytes, 'x');
