@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string stream(reinterpret_cast<const char*>(data) + 1, size - 1);
   LspServer server;
   std::string output;
-  for (size_t at = 0; at < stream.size(); at += piece) {
+  for (size_t at = 0; at < stream.size();) {
     size_t n = std::min(piece, stream.size() - at);
     bool exited = server.phase == ServerPhase::kExited;
     ServeBytes(&server, stream.data() + at, n);
@@ -77,6 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     output += server.output;
     server.output.clear();
     piece = 1 + (piece * 7 + static_cast<unsigned char>(stream[at])) % 64;
+    at += n;
   }
   CheckOutput(output, AskedIds(stream));
   Check(server.exitCode == 1 || server.exitCode == 0, "an exit code that is neither 0 nor 1");

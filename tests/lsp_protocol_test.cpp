@@ -20,6 +20,10 @@ class LspProtocolTest : public ProgramTest {
   }
   void TearDown() override {
     if (client_.pid > 0 && client_.toServer >= 0) FinishServer(&client_);
+    // A sanitized build's server reports there what it found.
+    std::string log = Read("server.err");
+    for (const char* report : {"Sanitizer", "runtime error:"})
+      EXPECT_EQ(log.find(report), std::string::npos) << log;
     ProgramTest::TearDown();
   }
   LspClient client_;
