@@ -11,7 +11,7 @@ namespace {
 
 struct Place {
   LineOrigin origin;
-  std::string note;  // what the place is, for related information
+  std::string_view note;  // what the place is, for related information (outlives the place)
   bool callSite;     // the call on its line is meant
 };
 
@@ -65,7 +65,7 @@ Json SourceDiagnostics(SourceAnalysis* analysis, DocumentStore* documents, long 
       const FileText* other = TextOfFile(analysis, documents, places[i].origin.file);
       if (!other) continue;
       related.push_back(Json{{"location", {{"uri", UriFromPath(other->path)}, {"range", PlaceRange(*other, places[i])}}},
-                             {"message", places[i].note}});
+                             {"message", std::string(places[i].note)}});
       if (i == 0) message += " (at " + EditorPathText(other->path) + ":" + std::to_string(places[i].origin.line) + ")";
     }
     diagnostic["message"] = message;
