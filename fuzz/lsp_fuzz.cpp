@@ -57,6 +57,11 @@ void CheckOutput(const std::string& output, std::map<std::string, int> asked) {
 
 }  // namespace
 
+// A run that ends early (an include file not found, a run-time error) jumps back out of
+// RunExpansion, and what its frames held on the heap is not freed: the expander's hosted
+// run leaves it, and it would be every such input's finding. Every other leak is one.
+extern "C" const char* __lsan_default_suppressions() { return "leak:RunExpansion\n"; }
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   MakeWorkDirectory("lsp_fuzz", argc, argv);
   return 0;

@@ -130,6 +130,8 @@ windows_stage() {
     WINEDEBUG=-all script -qc "wine bin/common_tests.exe --gtest_filter=*Break* \
       --gtest_output=xml:break.xml" /dev/null < /dev/null > /dev/null &&
     grep -q "result=\"completed\"" break.xml && grep -q "failures=\"0\"" break.xml'
+  # The language server: the same session under wine as on Linux.
+  check "windows lsp" python3 tests/lsp_windows_compare.py build/bin build-windows/bin .
   local workloads=build-windows/workloads
   rm -rf "$workloads"
   check "windows workloads" python3 bench/peers/generate.py "$workloads"
