@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/listing_cache.h"
 #include "common/os.h"
 
 struct DosFile;
@@ -48,6 +49,9 @@ struct CommonState {
   size_t stdinEnd;
   bool stdinAtEof;
 
+  // DOS names: what the run learned of directories' listings.
+  ListingCache listings;
+
   // Every file opened for reading, in order, each once (for dependency files).
   std::vector<std::string> filesRead;
   std::unordered_set<std::string> filesReadSet;
@@ -59,6 +63,11 @@ struct CommonState {
   UnfinishedProduct products[kMaxWriters];
   unsigned newFileCounter;
   bool filesEndWorkRegistered;
+  // A product that waits, complete, for its dependency file: the name it is created under
+  // (until then), and then its slot among products (-1 when none waits).
+  std::string heldName;
+  int heldSlot = -1;
+  std::string heldPath;
 
   // The program's end.
   static constexpr int kMaxEndWork = 4;

@@ -7,18 +7,38 @@
 #include <string_view>
 #include <vector>
 
-// name as make reads it back: a blank, tab or "#" escaped with "\", "$" doubled, and the
-// backslashes in front of any of these doubled; any other "\" make and ninja read as itself.
+// Exit code of a run whose dependency file cannot be written because make or ninja could
+// not read a name in it (EX_CANTCREAT); the product and the dependency file stay as they
+// were.
+constexpr int kDepfileNameExitCode = 73;
+
+// The first byte of name that make or ninja cannot read in a dependency file in any
+// spelling (a control byte, one of " & ' * ; < = > ? ^ ` |, DEL), or that they read
+// differently (a backslash before ":", "#", "$" or the end of the name), or -1 when every one
+// can be written.
+int UnwritableByte(std::string_view name);
+
+// name as make and ninja read it back: a blank, tab, "#" or ":" escaped with "\", "$"
+// doubled, and the backslashes in front of any of these or at the end doubled; any other
+// "\" make and ninja read as itself.
 std::string MakeEscaped(std::string_view name);
 
 // The rule "TARGET: PREREQ..." and then "PREREQ:" for each prerequisite, one per line
-// (LF), every name escaped.
+// (LF), every name escaped. REQUIRES: every name can be written (UnwritableByte).
 std::string FormatDepfile(std::string_view target, const std::vector<std::string>& prerequisites);
+
+// Makes the product (named as the program will create it) wait, written whole, for its
+// dependency file: WriteDepfile puts the dependency file in place first and the product
+// after, so a run that fails before or while writing either leaves both as they were.
+void HoldProductForDepfile(std::string_view product);
 
 // Writes depfile_name (a product like the others) for the product named as the program
 // was told it, "\" written as "/"; its prerequisites are DosFilesRead() less the product
-// itself (a run that read its own old product: no rule can depend on its own target).
-// A failure is the run-time error stop. REQUIRES: the product has been written and closed.
-void WriteDepfile(std::string_view depfile_name, std::string_view product);
+// itself (a run that read its own old product: no rule can depend on its own target);
+// then puts the held product in place. A name make or ninja cannot read ends the run
+// (kDepfileNameExitCode) with a line on standard error that program names itself in;
+// any other failure is the run-time error stop. REQUIRES: the product has been written
+// and closed.
+void WriteDepfile(const char* program, std::string_view depfile_name, std::string_view product);
 
 #endif  // COMMON_DEPFILE_H_

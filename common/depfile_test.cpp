@@ -30,9 +30,27 @@ TEST(DepfileTest, NamesAreEscapedForMake) {
       {"a\\b", "a\\b"},            // read as itself: left alone
       {"a\\ b", "a\\\\\\ b"},      // a backslash before a blank is doubled, the blank escaped
       {"a\\\\#", "a\\\\\\\\\\#"},  // two before "#" become four
+      {"a:b", "a\\:b"},
+      {"a\\", "a\\\\"},  // at the end too (make would read it with the next byte)
       {"/abs/dir/Video.mac", "/abs/dir/Video.mac"},
   };
   for (const Case& c : cases) EXPECT_EQ(MakeEscaped(c.name), c.escaped) << c.name;
+}
+
+TEST(DepfileTest, NamesMakeOrNinjaCannotReadAreFound) {
+  struct Case {
+    const char* name;
+    int byte;  // the first byte that cannot be written, or -1
+  };
+  const Case cases[] = {
+      {"main.src", -1},     {"a:b #c $d%e.inc", -1}, {"caf\xc3\xa9", -1},
+      {"a\\b", -1},        {"a\\ b", -1},          {"x\ny", '\n'},
+      {"x\ty", '\t'},       {"a;b", ';'},            {"a=b", '='},
+      {"a|b", '|'},         {"a&b'c", '&'},          {"it's", '\''},
+      {"\x7f", 0x7f},       {"a\\", '\\'},          {"a\\:b", '\\'},
+      {"a\\\\#b", '\\'},     {"a\\$b", '\\'},
+  };
+  for (const Case& c : cases) EXPECT_EQ(UnwritableByte(c.name), c.byte) << c.name;
 }
 
 TEST(DepfileTest, RuleThenAnEmptyRulePerPrerequisite) {
@@ -83,7 +101,7 @@ TEST(DepfileTest, WritesTheFilesOpenedForReadingAsOpened) {
   EXPECT_EQ(read[before + 2], d + "/out.asm");
 
   std::vector<std::string> earlier(read.begin(), read.begin() + static_cast<long>(before));
-  WriteDepfile(d + "\\deps.d", d + "\\OUT.asm");  // its own product is no prerequisite
+  WriteDepfile("test", d + "\\deps.d", d + "\\OUT.asm");  // its own product is no prerequisite
   std::vector<std::string> prerequisites = earlier;
   prerequisites.push_back(d + "/one.src");
   prerequisites.push_back(two);

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "common/common_state.h"
+#include "common/listing_cache.h"
 #include "common/os.h"
 #include "common/program_end.h"
 
@@ -28,17 +29,10 @@ std::string_view UpToNul(std::string_view name) {
                ErrorSite{kModule, line});
 }
 
-
 // The one entry of directory dir that matches part without regard to case, or part itself.
 std::string MatchEntry(const std::string& dir, std::string_view part) {
-  std::vector<std::string> names;
-  if (!OsListDirectory(dir.empty() ? "." : dir, &names)) return std::string(part);
-  const std::string* found = nullptr;
-  int matches = 0;
-  for (const std::string& name : names) {
-    if (DosSameIgnoringCase(part, name) && ++matches == 1) found = &name;
-  }
-  return matches == 1 ? *found : std::string(part);
+  const std::string* found = CaseBlindMatch(&common.listings, dir, part);
+  return found ? *found : std::string(part);
 }
 
 // An open that a break interrupts (a FIFO without its other end blocks here).
@@ -100,19 +94,17 @@ bool AllDigits(std::string_view s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-std::string DirectoryOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 // Makes the product's new file in its directory under a name no other run picks (the
-// process id and a counter, created exclusively); the system's error when the directory
-// refuses. The name is registered before the file exists, so no end can miss it.
+// process id and a counter, created exclusively; once a name is found taken, as when
+// someone planted files under the names to come, the counter goes on from a number nobody
+// can foresee); the system's error when the directory refuses. The name is registered
+// before the file exists, so no end can miss it.
 OsError CreateNewFile(const std::string& directory, UnfinishedProduct* product, OsHandle* handle) {
   OsError err = OsErrorNotFound();
+  ForgetListings(&common.listings);
   for (int attempt = 0; attempt < kNewFileAttempts; ++attempt) {
-    int n = std::snprintf(product->newFile, UnfinishedProduct::kMaxPath, "%s/%.*s%lu-%u%.*s",
+    int n = std::snprintf(product->newFile, UnfinishedProduct::kMaxPath, "%s%.*s%lu-%u%.*s",
                           directory.c_str(), static_cast<int>(kNewFileHead.size()),
                           kNewFileHead.data(), OsProcessId(), common.newFileCounter++,
                           static_cast<int>(kNewFileTail.size()), kNewFileTail.data());
@@ -123,38 +115,42 @@ OsError CreateNewFile(const std::string& directory, UnfinishedProduct* product, 
     if (!err) return 0;
     product->active = 0;
     if (!OsIsNameTaken(err)) return err;
+    common.newFileCounter = OsRandomNumber() >> 1;
   }
   return err;
 }
 
+// Opens an existing product to be written where it is (see kWriteInPlace): never through
+// a link to a regular file.
 OsHandle OpenInPlace(const std::string& path) {
   OsHandle handle;
-  OsError err = OpenFile(path, OsOpenMode::kCreateTruncate, &handle);
+  OsError err = OpenFile(path, OsOpenMode::kWriteInPlace, &handle);
   if (err) Stop(err, path, __LINE__);
   return handle;
 }
 
 // Where a product's bytes go: a new file beside it when the name is free, a regular file or
-// a link to one (or to nothing); in place otherwise (see DosCreate).
+// a link to one (or to nothing); in place otherwise (see DosCreate). What is there must be
+// known: a product whose kind cannot be learned is an error, never replaced.
 void OpenProduct(DosFile* file) {
   const std::string& path = file->path;
-  OsKind kind = OsEntryExists(path) ? OsKindOf(path) : OsKind::kNone;
-  bool leads_to_file = kind != OsKind::kNone;
-  if (leads_to_file && kind != OsKind::kRegular) {  // a device, a FIFO; a directory fails
+  OsEntry entry;
+  OsError err = OsLookUp(path, &entry);
+  if (err) Stop(err, path, __LINE__);
+  bool leads_to_file = entry.kind != OsKind::kNone;
+  if (leads_to_file && entry.kind != OsKind::kRegular) {  // a device, a FIFO; a directory fails
     file->handle = OpenInPlace(path);
     return;
   }
-  unsigned permissions = 0;
   if (leads_to_file) {  // an existing product that cannot be written fails as it would on DOS
-    permissions = OsPermissions(path);
     OsHandle probe;
-    OsError err = OpenFile(path, OsOpenMode::kWrite, &probe);
+    err = OpenFile(path, OsOpenMode::kWrite, &probe);
     if (err) Stop(err, path, __LINE__);
     OsClose(probe);
   }
   UnfinishedProduct* product = &common.products[file->slot];
   OsHandle handle;
-  OsError err = CreateNewFile(DirectoryOf(path), product, &handle);
+  err = CreateNewFile(std::string(DosDirectoryPart(path)), product, &handle);
   if (err) {
     // Only a directory that refuses new files gets the old way; any other failure (no
     // free inode, a quota) stops here with the old product as it was.
@@ -162,19 +158,19 @@ void OpenProduct(DosFile* file) {
     file->handle = OpenInPlace(path);
     return;
   }
-  if (leads_to_file) OsSetPermissions(handle, permissions);  // else 0666 less the umask
+  if (leads_to_file) OsSetPermissions(handle, entry.permissions);  // else 0666 less the umask
   file->handle = handle;
   file->replacing = true;
 }
 
 // A directory that lets a product be written but not replaced (a sticky one): the new
-// file's bytes are copied over the product in place. Returns 0 or the system's error.
-// REQUIRES: chunk has kBufferSize bytes.
+// file's bytes are copied over the product in place, never through a link. Returns 0 or
+// the system's error. REQUIRES: chunk has kBufferSize bytes.
 OsError CopyOverInPlace(const char* new_file, const std::string& path, unsigned char* chunk) {
   OsHandle from, to;
   OsError err = OpenFile(new_file, OsOpenMode::kRead, &from);
   if (err) return err;
-  err = OpenFile(path, OsOpenMode::kWriteTruncate, &to);
+  err = OpenFile(path, OsOpenMode::kWriteInPlace, &to);
   if (err) {
     OsClose(from);
     return err;
@@ -193,13 +189,15 @@ OsError CopyOverInPlace(const char* new_file, const std::string& path, unsigned 
   return err;
 }
 
-// The product is complete: it replaces its name (unless a break came first).
-void FinishProduct(DosFile* file) {
-  UnfinishedProduct* product = &common.products[file->slot];
+// The product in slot, complete, replaces its name path (unless a break came first).
+// REQUIRES: chunk has kBufferSize bytes.
+void FinishProduct(int slot, const std::string& path, unsigned char* chunk) {
+  UnfinishedProduct* product = &common.products[slot];
   CheckBreak();
-  OsError err = OsReplace(product->newFile, file->path);
-  if (err && OsIsRefusal(err)) err = CopyOverInPlace(product->newFile, file->path, file->buffer);
-  if (err) Stop(err, file->path, __LINE__);
+  ForgetListings(&common.listings);
+  OsError err = OsReplace(product->newFile, path);
+  if (err && OsIsRefusal(err)) err = CopyOverInPlace(product->newFile, path, chunk);
+  if (err) Stop(err, path, __LINE__);
   product->active = 0;
 }
 
@@ -220,6 +218,16 @@ bool DosSameIgnoringCase(std::string_view a, std::string_view b) {
 std::string_view DosDirectoryPart(std::string_view name) {
   size_t cut = name.find_last_of("/\\");
   return cut == std::string_view::npos ? std::string_view() : name.substr(0, cut + 1);
+}
+
+std::string DosNameInFolder(std::string_view directory, std::string_view name) {
+  std::string path(directory);
+  if (!path.empty() && path.back() != '/' && path.back() != '\\') path += '/';
+  return path.append(name);
+}
+
+bool DosNameIsAbsolute(std::string_view name) {
+  return !name.empty() && (name[0] == '/' || name[0] == '\\');
 }
 
 std::string DosPath(std::string_view name) {
@@ -317,8 +325,23 @@ void DosCreate(std::string_view name, DosFile* file) {
   } else {
     file->path = DosPath(name);
     OpenProduct(file);
+    if (!common.heldName.empty() && name == common.heldName) {
+      common.heldName.clear();
+      file->held = file->replacing;
+    }
   }
   AllocateBuffer(file);
+}
+
+void DosHoldProduct(std::string_view name) { common.heldName = UpToNul(name); }
+
+void DosReplaceHeld() {
+  if (common.heldSlot < 0) return;
+  unsigned char* chunk = static_cast<unsigned char*>(std::malloc(kBufferSize));
+  if (!chunk) RunErrorStop(kOutOfMemory, RUN_ERROR_SITE(kModule));
+  FinishProduct(common.heldSlot, common.heldPath, chunk);
+  std::free(chunk);
+  common.heldSlot = -1;
 }
 
 bool DosRefill(DosFile* file) {
@@ -376,7 +399,12 @@ void DosClose(DosFile* file) {
     OsError err = OsClose(handle);
     if (err) Stop(err, std::string(), __LINE__);
   }
-  if (file->replacing) FinishProduct(file);
+  if (file->replacing && file->held) {
+    common.heldSlot = file->slot;
+    common.heldPath = file->path;
+  } else if (file->replacing) {
+    FinishProduct(file->slot, file->path, file->buffer);
+  }
   if (file->writing) common.writers[file->slot] = nullptr;
   std::free(file->buffer);
   file->buffer = nullptr;
@@ -389,7 +417,7 @@ namespace {
 // True when the directory that would hold path exists.
 bool ParentExists(const char* path) {
   std::string p(path);
-  return p.find('/') == std::string::npos || OsKindOf(DirectoryOf(p)) == OsKind::kDirectory;
+  return p.find('/') == std::string::npos || OsKindOf(std::string(DosDirectoryPart(p))) == OsKind::kDirectory;
 }
 
 }  // namespace

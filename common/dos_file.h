@@ -21,6 +21,7 @@ struct DosFile {
   bool at_eof = false;
   int slot = -1;           // writing: its place among the files being written
   bool replacing = false;  // a product written to a new file, renamed over path at the close
+  bool held = false;       // replacing, but at DosReplaceHeld rather than at the close
   std::string path;  // the name as opened (DOS name resolved)
 };
 
@@ -37,6 +38,11 @@ bool DosSameIgnoringCase(std::string_view a, std::string_view b);
 // The directory part of a name: up to and including its last "/" or "\"; empty when it
 // has none.
 std::string_view DosDirectoryPart(std::string_view name);
+// name inside the folder directory: a "/" between them unless directory ends with "/" or
+// "\" (or is empty). Nothing is cut.
+std::string DosNameInFolder(std::string_view directory, std::string_view name);
+// True when name does not depend on the current directory: it begins with "/" or "\".
+bool DosNameIsAbsolute(std::string_view name);
 
 // The path a DOS name stands for: cut at its first NUL, "\" read as "/", and each part
 // that does not exist as written replaced by the one entry of its directory that matches
@@ -59,12 +65,21 @@ void DosOpenFound(std::string_view directory, std::string_view name, DosFile* fi
 bool DosCanOpenRead(std::string_view name);
 
 // Creates name for writing; a failure is the run-time error stop, at the create as on DOS
-// (a directory 5, a missing directory 3, an existing file that cannot be written 5).
-// An empty name is standard output. A product is written to a new file beside it that
-// DosClose renames over the name; every end before that removes the new file and leaves
-// the old product as it was. Written in place instead: a name that is or leads to a device
-// or FIFO, and an existing file in a directory that refuses new files.
+// (a directory 5, a missing directory 3, an existing file that cannot be written 5, one
+// whose kind cannot be learned its number). An empty name is standard output. A product is
+// written to a new file beside it that DosClose renames over the name; every end before
+// that removes the new file and leaves the old product as it was. Written in place
+// instead: a name that is or leads to a device or FIFO, and an existing file in a
+// directory that refuses new files, or (at the close) in a sticky one that refuses the
+// rename. Writing in place never follows a link to a regular file: such a link that
+// cannot be replaced is access denied (5), the link and its target left as they were.
 void DosCreate(std::string_view name, DosFile* file);
+// The product that DosCreate will make under exactly this name waits, complete, at its
+// close until DosReplaceHeld: so a file that describes it (a dependency file) can be put
+// in place first, and a run that ends before leaves the old product.
+void DosHoldProduct(std::string_view name);
+// Puts the held product in place, if one was written; a failure is the run-time error stop.
+void DosReplaceHeld();
 // True when a bare file name is one of the new files that DosCreate makes
 // (".quenor-PID-N.new"): a product of some run, not yet complete.
 bool DosIsNewProductFile(std::string_view name);

@@ -40,13 +40,35 @@ TEST_F(DosFileTest, NameRule) {
   EXPECT_EQ(DosPath(std::string("a.src\0junk", 10)), "a.src");
 }
 
+// A run keeps what it learned of a directory's listing, but what the run itself writes
+// there is seen by the next name matched by case, however the directory is spelled.
+TEST_F(DosFileTest, NamesMatchedByCaseSeeWhatTheRunWrote) {
+  Touch("One.txt");
+  for (const std::string& dir : {dir_ + "/", dir_ + "/./"}) {
+    SCOPED_TRACE(dir);
+    EXPECT_EQ(DosPath(dir + "ONE.TXT"), dir + "One.txt");  // the directory is listed
+    EXPECT_EQ(DosPath(dir + "NEW.TXT"), dir + "NEW.TXT");  // nothing matches yet
+  }
+  for (const std::string& dir : {dir_ + "/", dir_ + "/./"}) {
+    SCOPED_TRACE(dir);
+    std::string name = dir == dir_ + "/" ? "new.txt" : "new2.txt";
+    DosFile file;
+    DosCreate(dir_ + "/" + name, &file);
+    DosWrite(&file, "x", 1);
+    DosClose(&file);
+    std::string upper = name == "new.txt" ? "NEW.TXT" : "NEW2.TXT";
+    EXPECT_EQ(DosPath(dir_ + "/" + upper), dir_ + "/" + name);
+    EXPECT_EQ(DosPath(dir_ + "/./" + upper), dir_ + "/./" + name);
+  }
+}
+
 TEST_F(DosFileTest, OpenFailuresGiveDosErrorNumbers) {
   mkdir((dir_ + "/sub").c_str(), 0777);
+  Touch("plain");  // before the first lookup: a run keeps what it learned of a listing
   DosFile file;
   EXPECT_EQ(DosTryOpenRead(dir_ + "/missing.txt", &file), kFileNotFound);
   EXPECT_EQ(DosTryOpenRead(dir_ + "/nodir/missing.txt", &file), kPathNotFound);
   EXPECT_EQ(DosTryOpenRead(dir_ + "/sub", &file), kAccessDenied);
-  Touch("plain");
   EXPECT_EQ(DosTryOpenRead(dir_ + "/plain/x", &file), kPathNotFound);
   EXPECT_FALSE(DosCanOpenRead(dir_ + "/sub"));
   EXPECT_TRUE(DosCanOpenRead(dir_ + "/PLAIN"));
@@ -105,6 +127,24 @@ TEST(DosErrorTest, ErrnoTable) {
   EXPECT_EQ(DosErrorFromErrno(ENXIO, nullptr), 152);
   EXPECT_EQ(DosErrorFromErrno(EIO, nullptr), 162);
   EXPECT_EQ(DosErrorFromErrno(ENOMEM, nullptr), 203);
+}
+
+TEST(DosNameTest, NamesInAFolderAndAbsoluteNames) {
+  struct Case {
+    const char* directory;
+    const char* name;
+    const char* joined;
+  };
+  const Case cases[] = {
+      {"inc", "defs.inc", "inc/defs.inc"},   {"inc/", "defs.inc", "inc/defs.inc"},
+      {"C:\\inc\\", "a.inc", "C:\\inc\\a.inc"}, {"", "a.inc", "a.inc"},
+      {"my dir", "sub\\a.inc", "my dir/sub\\a.inc"}, {"lib", "", "lib/"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DosNameInFolder(c.directory, c.name), c.joined) << c.joined;
+  for (const char* name : {"/usr/inc/a.inc", "\\inc\\a.inc", "//a"})
+    EXPECT_TRUE(DosNameIsAbsolute(name)) << name;
+  for (const char* name : {"a.inc", "inc/a.inc", "", "a:b", " /a"})
+    EXPECT_FALSE(DosNameIsAbsolute(name)) << name;
 }
 
 }  // namespace

@@ -163,4 +163,11 @@ std::vector<std::string_view> OptionValues(std::string_view name) {
   return values;
 }
 
+std::string_view LastOptionOf(std::initializer_list<std::string_view> names) {
+  std::string_view last;
+  for (const auto& [given, value] : common.optionValues)
+    if (std::find(names.begin(), names.end(), given) != names.end()) last = given;
+  return last;
+}
+
 std::string_view DepfileName() { return OptionValue("depfile"); }

@@ -4,6 +4,7 @@
 #ifndef COMMON_OPTIONS_H_
 #define COMMON_OPTIONS_H_
 
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
@@ -44,6 +45,8 @@ bool OptionGiven(std::string_view name);
 std::string_view OptionValue(std::string_view name);
 // Every VALUE of --NAME=VALUE, in the order given.
 std::vector<std::string_view> OptionValues(std::string_view name);
+// Of the options named, the one given last (its name), or empty when none was given.
+std::string_view LastOptionOf(std::initializer_list<std::string_view> names);
 // OptionValue("depfile").
 std::string_view DepfileName();
 

@@ -29,6 +29,17 @@ enum class OsKind { kNone, kRegular, kDirectory, kOther };
 
 // What path leads to, links followed: kNone when nothing can be reached there.
 OsKind OsKindOf(const std::string& path);
+// What an entry is: whether it exists (a link to nothing too), whether it is a link, and
+// what it leads to with its permission bits (0 where the system has none), links followed.
+struct OsEntry {
+  bool exists = false;
+  bool link = false;
+  OsKind kind = OsKind::kNone;  // kNone for a link that leads nowhere
+  unsigned permissions = 0;
+};
+// Learns what path is; 0 also when nothing is there, else the system's error: what the
+// entry is or leads to cannot be learned (an input/output error, say).
+OsError OsLookUp(const std::string& path, OsEntry* entry);
 // True when the entry itself exists (a link to nothing too).
 bool OsEntryExists(const std::string& path);
 // True when the two paths (each as DosPath gives it) name the same entry as the system
@@ -48,6 +59,11 @@ enum class OsOpenMode {
   kWriteTruncate,   // write an existing file, emptied
   kCreateTruncate,  // write, created or emptied
   kCreateNew,       // write a file that must not exist yet
+  // Write an existing entry where it is: a regular file (emptied) that is no link, or a
+  // device or FIFO, links followed. A link to a regular file is refused (access denied),
+  // and so is a link in a sticky directory that neither the caller nor the directory's
+  // owner made: such a link, planted in a shared directory, never chooses what is written.
+  kWriteInPlace,
 };
 
 // Opens path; a blocking open that a signal interrupts is retried after on_interrupt (when
@@ -64,9 +80,8 @@ OsError OsWriteAll(OsHandle handle, const void* data, size_t n, void (*on_interr
 // Closes the handle; an interrupted close counts as done.
 OsError OsClose(OsHandle handle);
 
-// The permission bits of what path leads to (0 where the system has none), and the same
-// bits given to an open file (nothing where the system has none).
-unsigned OsPermissions(const std::string& path);
+// Permission bits (as OsLookUp gives them) given to an open file (nothing where the system
+// has none).
 void OsSetPermissions(OsHandle handle, unsigned permissions);
 
 // Renames from over to, replacing what to named (a link itself, never its target).
@@ -90,6 +105,8 @@ std::string OsExecutablePath();
 // (Windows); false where only the words of argv are known (POSIX).
 bool OsCommandTail(std::string* tail);
 unsigned long OsProcessId();
+// A number that another process cannot foresee (the system's random source).
+uint32_t OsRandomNumber();
 // Ends the process at once with code; nothing of the C or C++ run time runs.
 [[noreturn]] void OsExit(int code);
 // A new zero-filled block of size bytes aligned to size (a power of two); nullptr when the

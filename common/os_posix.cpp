@@ -7,6 +7,7 @@
 #include <langinfo.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "common/common_state.h"
@@ -45,8 +47,64 @@ int OpenFlags(OsOpenMode mode) {
       return O_WRONLY | O_CREAT | O_TRUNC;
     case OsOpenMode::kCreateNew:
       return O_WRONLY | O_CREAT | O_EXCL;
+    case OsOpenMode::kWriteInPlace:
+      return O_WRONLY | O_NOFOLLOW;
   }
   return O_RDONLY;
+}
+
+OsKind KindOfMode(mode_t mode) {
+  if (S_ISREG(mode)) return OsKind::kRegular;
+  if (S_ISDIR(mode)) return OsKind::kDirectory;
+  return OsKind::kOther;
+}
+
+// 0 when the link at path may choose what is written through it: it is not in a sticky
+// directory, or the caller or the directory's owner made it (the rule Linux applies to
+// world-writable sticky directories, here for group-shared ones too); EACCES when not;
+// else the error that keeps it from being known.
+int LinkMayLead(const std::string& path) {
+  struct stat link, dir;
+  if (lstat(path.c_str(), &link) != 0) return errno;
+  size_t slash = path.rfind('/');
+  std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  if (stat(parent.c_str(), &dir) != 0) return errno;
+  bool trusted = !(dir.st_mode & S_ISVTX) || link.st_uid == geteuid() || link.st_uid == dir.st_uid;
+  return trusted ? 0 : EACCES;
+}
+
+// The rest of an in-place open (kWriteInPlace) once path was opened without following a
+// link (fd, or -1 and errno): a regular file is emptied; a link is followed only to a
+// device or FIFO. Returns the descriptor, or -1 and errno.
+int FinishInPlace(const std::string& path, int fd) {
+  struct stat st;
+  if (fd < 0) {
+    if (errno != ELOOP) return -1;
+    if (lstat(path.c_str(), &st) != 0) return -1;
+    if (!S_ISLNK(st.st_mode)) {
+      errno = ELOOP;
+      return -1;
+    }
+    if (int refused = LinkMayLead(path)) {
+      errno = refused;
+      return -1;
+    }
+    fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return -1;
+    int known = fstat(fd, &st);
+    if (known == 0 && !S_ISREG(st.st_mode)) return fd;
+    int err = known == 0 ? EACCES : errno;  // a link to a regular file is not followed
+    close(fd);
+    errno = err;
+    return -1;
+  }
+  if (fstat(fd, &st) != 0 || (S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0)) {
+    int err = errno;
+    close(fd);
+    errno = err;
+    return -1;
+  }
+  return fd;
 }
 
 // True for the codeset "UTF-8" in any spelling ("utf8", "UTF8", ...).
@@ -120,9 +178,20 @@ OsHandle OsStandardError() { return 2; }
 OsKind OsKindOf(const std::string& path) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0) return OsKind::kNone;
-  if (S_ISREG(st.st_mode)) return OsKind::kRegular;
-  if (S_ISDIR(st.st_mode)) return OsKind::kDirectory;
-  return OsKind::kOther;
+  return KindOfMode(st.st_mode);
+}
+
+OsError OsLookUp(const std::string& path, OsEntry* entry) {
+  *entry = OsEntry();
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR ? 0 : errno;
+  entry->exists = true;
+  entry->link = S_ISLNK(st.st_mode);
+  if (entry->link && stat(path.c_str(), &st) != 0)  // a link to nothing, or in a loop
+    return errno == ENOENT || errno == ENOTDIR || errno == ELOOP ? 0 : errno;
+  entry->kind = KindOfMode(st.st_mode);
+  entry->permissions = static_cast<unsigned>(st.st_mode & 0777);
+  return 0;
 }
 
 bool OsEntryExists(const std::string& path) {
@@ -147,6 +216,7 @@ OsError OsOpen(const std::string& path, OsOpenMode mode, OsHandle* handle,
                void (*on_interrupt)()) {
   for (;;) {
     int fd = open(path.c_str(), OpenFlags(mode) | O_CLOEXEC | O_NOCTTY, 0666);
+    if (mode == OsOpenMode::kWriteInPlace) fd = FinishInPlace(path, fd);
     if (fd >= 0) fd = AboveStandard(fd);
     if (fd >= 0) {
       struct stat st;
@@ -195,11 +265,6 @@ OsError OsClose(OsHandle handle) {
   NoteHandleClosed(handle);
   if (close(static_cast<int>(handle)) != 0 && errno != EINTR) return errno;
   return 0;
-}
-
-unsigned OsPermissions(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 ? static_cast<unsigned>(st.st_mode & 0777) : 0666u;
 }
 
 void OsSetPermissions(OsHandle handle, unsigned permissions) {
@@ -258,6 +323,16 @@ std::string OsExecutablePath() {
 bool OsCommandTail(std::string*) { return false; }
 
 unsigned long OsProcessId() { return static_cast<unsigned long>(getpid()); }
+
+uint32_t OsRandomNumber() {
+  uint32_t number;
+  if (getrandom(&number, sizeof number, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof number))
+    return number;
+  timespec now;  // no random source yet (early boot): the clock, which a planter cannot time
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<uint32_t>(now.tv_nsec) ^ static_cast<uint32_t>(now.tv_sec << 20) ^
+         static_cast<uint32_t>(getpid());
+}
 
 void OsExit(int code) { _exit(code); }
 

@@ -1,9 +1,11 @@
 // The operating system on Windows: HANDLEs, GetLastError, wide names, console windows and
 // the console control handler. Nothing of the C run time's files is used: all is binary.
+#define _CRT_RAND_S  // rand_s, the system's random source
 #include "common/os.h"
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "common/common_state.h"
@@ -47,6 +49,32 @@ HANDLE H(OsHandle handle) { return reinterpret_cast<HANDLE>(handle); }
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 constexpr DWORD kChunk = 1u << 30;  // the most one ReadFile or WriteFile is asked for
 
+// The rest of an in-place open (kWriteInPlace) once the name itself was opened, h (or
+// INVALID_HANDLE_VALUE and the last error): a file is emptied; a link (a reparse point) is
+// followed only to a device. Returns the handle, or INVALID_HANDLE_VALUE and the error set.
+HANDLE FinishInPlace(const std::wstring& wide, HANDLE h) {
+  if (h == INVALID_HANDLE_VALUE) return h;
+  BY_HANDLE_FILE_INFORMATION info;
+  bool disk = GetFileType(h) == FILE_TYPE_DISK;
+  if (disk && GetFileInformationByHandle(h, &info) &&
+      (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    CloseHandle(h);
+    h = CreateFileW(wide.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
+                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE || GetFileType(h) != FILE_TYPE_DISK) return h;
+    CloseHandle(h);  // a link to a file is not followed
+    SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
+  if (disk && !SetEndOfFile(h)) {
+    DWORD err = GetLastError();
+    CloseHandle(h);
+    SetLastError(err);
+    return INVALID_HANDLE_VALUE;
+  }
+  return h;
+}
+
 BOOL WINAPI OnConsoleEvent(DWORD event) {
   switch (event) {
     case CTRL_C_EVENT:
@@ -88,6 +116,19 @@ OsKind OsKindOf(const std::string& path) {
                                                               : OsKind::kRegular;
   CloseHandle(h);
   return kind;
+}
+
+OsError OsLookUp(const std::string& path, OsEntry* entry) {
+  *entry = OsEntry();
+  DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    DWORD err = GetLastError();
+    return err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND ? 0 : static_cast<OsError>(err);
+  }
+  entry->exists = true;
+  entry->link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  entry->kind = OsKindOf(path);
+  return 0;
 }
 
 bool OsEntryExists(const std::string& path) {
@@ -137,12 +178,16 @@ OsError OsOpen(const std::string& path, OsOpenMode mode, OsHandle* handle,
     case OsOpenMode::kCreateNew:
       disposition = CREATE_NEW;
       break;
+    case OsOpenMode::kWriteInPlace:
+      break;
   }
   std::wstring wide = Wide(path);
   HANDLE h;
   for (;;) {
-    h = CreateFileW(wide.c_str(), access, kShareAll, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
-                    nullptr);
+    DWORD flags = FILE_ATTRIBUTE_NORMAL;
+    if (mode == OsOpenMode::kWriteInPlace) flags |= FILE_FLAG_OPEN_REPARSE_POINT;  // not followed
+    h = CreateFileW(wide.c_str(), access, kShareAll, nullptr, disposition, flags, nullptr);
+    if (mode == OsOpenMode::kWriteInPlace) h = FinishInPlace(wide, h);
     if (h != INVALID_HANDLE_VALUE) break;
     DWORD err = GetLastError();
     if (err != ERROR_OPERATION_ABORTED) return static_cast<OsError>(err);
@@ -201,8 +246,6 @@ OsError OsClose(OsHandle handle) {
   NoteHandleClosed(handle);
   return CloseHandle(H(handle)) ? 0 : static_cast<OsError>(GetLastError());
 }
-
-unsigned OsPermissions(const std::string&) { return 0; }
 
 void OsSetPermissions(OsHandle, unsigned) {}
 
@@ -268,6 +311,12 @@ bool OsCommandTail(std::string* tail) {
 }
 
 unsigned long OsProcessId() { return GetCurrentProcessId(); }
+
+uint32_t OsRandomNumber() {
+  unsigned int number = 0;
+  if (rand_s(&number) != 0) number = GetTickCount() ^ (GetCurrentProcessId() << 16);
+  return number;
+}
 
 void OsExit(int code) { ExitProcess(static_cast<UINT>(code)); }
 

@@ -55,6 +55,38 @@ TEST_F(OsWin32Test, OpenFailuresGiveDosErrorNumbers) {
   EXPECT_EXIT(DosCreate(dir_ + "/sub", &file), ::testing::ExitedWithCode(5), "");
 }
 
+// What a product's name is, and writing an existing one where it is: a file is emptied,
+// a device written as it is, a missing one not made.
+TEST_F(OsWin32Test, LookUpAndWriteInPlace) {
+  Touch("old.dat", "old bytes");
+  std::filesystem::create_directory(dir_ + "/sub");
+  struct Case {
+    std::string name;
+    bool exists;
+    OsKind kind;
+  };
+  const Case cases[] = {{dir_ + "/old.dat", true, OsKind::kRegular},
+                        {dir_ + "/sub", true, OsKind::kDirectory},
+                        {dir_ + "/none.dat", false, OsKind::kNone},
+                        {dir_ + "/nodir/none.dat", false, OsKind::kNone}};
+  for (const Case& c : cases) {
+    OsEntry entry;
+    EXPECT_EQ(OsLookUp(c.name, &entry), 0) << c.name;
+    EXPECT_EQ(entry.exists, c.exists) << c.name;
+    EXPECT_EQ(entry.kind, c.kind) << c.name;
+  }
+  OsHandle handle;
+  ASSERT_EQ(OsOpen(dir_ + "/old.dat", OsOpenMode::kWriteInPlace, &handle), 0);
+  EXPECT_EQ(OsWriteAll(handle, "new", 3), 0);
+  OsClose(handle);
+  EXPECT_EQ(Read("old.dat"), "new");
+  ASSERT_EQ(OsOpen("NUL", OsOpenMode::kWriteInPlace, &handle), 0);
+  EXPECT_EQ(OsWriteAll(handle, "gone", 4), 0);
+  OsClose(handle);
+  EXPECT_NE(OsOpen(dir_ + "/none.dat", OsOpenMode::kWriteInPlace, &handle), 0);
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/none.dat"));
+}
+
 TEST(OsWin32ErrorTest, SystemCodesGiveDosErrorNumbers) {
   struct Case {
     DWORD code;
@@ -127,6 +159,13 @@ TEST_F(OsWin32Test, ReadOnlyHiddenAndDeviceProducts) {
   DosClose(&file);
   EXPECT_EQ(Read("hidden.dat"), "new");
 
+  // Under wine NUL is the machine's /dev/null, which a broken machine may have as a plain
+  // file: then there is no device to write to.
+  HANDLE nul = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+  bool device = nul != INVALID_HANDLE_VALUE && GetFileType(nul) == FILE_TYPE_CHAR;
+  if (nul != INVALID_HANDLE_VALUE) CloseHandle(nul);
+  if (!device) GTEST_SKIP() << "NUL is no device here (under wine: /dev/null is no device)";
   DosCreate("NUL", &file);  // a device: written in place, no new file anywhere
   DosWrite(&file, "gone", 4);
   DosClose(&file);

@@ -147,8 +147,8 @@ void ReportFault(const CallExpansion& call, const char* line, size_t n) {
   ReportSourceLineFault(call.run, std::string_view(line, n), call.origin);
 }
 
-// line[at, end) becomes value; the line is cut at 255 bytes.
-void Replace(char* line, size_t* length, size_t at, size_t end, const Binding& value) {
+// line[at, end) becomes value; the line is cut at 255 bytes. True when it was cut.
+bool Replace(char* line, size_t* length, size_t at, size_t end, const Binding& value) {
   size_t room = Text::kMax - at;
   size_t value_kept = value.valueLength < room ? value.valueLength : room;
   size_t tail = *length - end;
@@ -156,12 +156,14 @@ void Replace(char* line, size_t* length, size_t at, size_t end, const Binding& v
   std::memmove(line + at + value_kept, line + end, tail_kept);
   std::memcpy(line + at, ValueOf(value), value_kept);
   *length = at + value_kept + tail_kept;
+  return value_kept < value.valueLength || tail_kept < tail;
 }
 
 // Replaces the references of line (255 bytes of room, *length used) from from on, each
-// replacement scanned again; replacements counts those made before.
+// replacement scanned again; replacements counts those made before. *cut is set when a
+// replacement cut the line.
 bool SubstituteFrom(const CallExpansion& call, char* line, size_t* length, size_t from,
-                    int replacements) {
+                    int replacements, bool* cut) {
   Reference reference;
   while (ReferenceAt(line, *length, from, &reference)) {
     if (replacements == kMaxReplacements) {
@@ -177,7 +179,7 @@ bool SubstituteFrom(const CallExpansion& call, char* line, size_t* length, size_
       ReportFault(call, line, *length);
       return false;
     }
-    Replace(line, length, reference.at, reference.end, *value);
+    *cut |= Replace(line, length, reference.at, reference.end, *value);
     from = reference.at;
     ++replacements;
   }
@@ -185,11 +187,14 @@ bool SubstituteFrom(const CallExpansion& call, char* line, size_t* length, size_
 }
 
 // Substitutes a prepared body line into out (room for 255 bytes). *no_dot: the line is
-// known to hold no "." (its literal text and the values put in hold none).
+// known to hold no "." (its literal text and the values put in hold none). *cut: the body
+// line was cut when read, or the line was cut at 255 bytes here.
 bool SubstitutePrepared(const CallExpansion& call, const PreparedDefinition& definition,
-                        const BodyLine& body, char* out, size_t* out_length, bool* no_dot) {
+                        const BodyLine& body, char* out, size_t* out_length, bool* no_dot,
+                        bool* cut) {
   bool dot = body.literalDot;
   *no_dot = false;
+  *cut = body.cut;
   const char* text = body.text.bytes;
   size_t n = body.text.length;
   size_t length = 0;  // out holds the line up to the piece; text from the piece on follows
@@ -224,14 +229,14 @@ bool SubstitutePrepared(const CallExpansion& call, const PreparedDefinition& def
       ReportFault(call, out, line_length);
       return false;
     }
-    Replace(out, &line_length, length, length + piece->end - piece->start, *value);
+    *cut |= Replace(out, &line_length, length, length + piece->end - piece->start, *value);
     *out_length = line_length;
-    return SubstituteFrom(call, out, out_length, length, replacements + 1);
+    return SubstituteFrom(call, out, out_length, length, replacements + 1, cut);
   }
   if (piece != last) {  // the replacement bound: the line as it stands
     std::memcpy(out + length, text + piece->start, n - piece->start);
     *out_length = length + n - piece->start;
-    return SubstituteFrom(call, out, out_length, length, replacements);
+    return SubstituteFrom(call, out, out_length, length, replacements, cut);
   }
   *out_length = length;
   *no_dot = !dot;
@@ -266,9 +271,11 @@ bool ExpandCall(ExpanderState* run, ExpansionRoom* room, std::string_view call_t
     char line[Text::kMax];
     size_t length = 0;
     bool no_dot = false;
-    if (!SubstitutePrepared(call, *definition, body, line, &length, &no_dot)) return false;
+    bool cut = false;
+    if (!SubstitutePrepared(call, *definition, body, line, &length, &no_dot, &cut)) return false;
     AddBytes(out, line, length, LineOrigin{body.line, number, definition->file});
     if (no_dot) out->tail->kind = kNoCall;
+    out->tail->cut = cut;
   }
   return true;
 }

@@ -238,10 +238,10 @@ TEST_F(BodyExpansionTest, MadeLinesKnowTheirBodyLinesAndTheirExpansion) {
   }
   EXPECT_EQ(lines, (std::vector<uint32_t>{9, 10, 2, 3, 4, 5, 6}));
   EXPECT_EQ(expansions, (std::vector<uint32_t>{1, 1, 2, 2, 2, 2, 2}));
-  ASSERT_EQ(run_->run.expansions.list.size(), 3u);
-  EXPECT_EQ(run_->run.expansions.list[1].call.line, 4u);
-  EXPECT_EQ(run_->run.expansions.list[2].call.line, 7u);
-  EXPECT_EQ(run_->run.expansions.list[2].call.expansion, 1u);
+  ASSERT_EQ(run_->run.expansions.count, 3u);
+  EXPECT_EQ(ExpansionAt(run_->run.expansions, 1).call.line, 4u);
+  EXPECT_EQ(ExpansionAt(run_->run.expansions, 2).call.line, 7u);
+  EXPECT_EQ(ExpansionAt(run_->run.expansions, 2).call.expansion, 1u);
 }
 
 TEST_F(BodyExpansionTest, OneLabelNameGetsOneLabelPerCall) {

@@ -7,6 +7,7 @@
 // workload (callgrind; bench/measurements.md).
 #include "expander/call_resolution.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -15,6 +16,10 @@
 #include "expander/macro_library.h"
 
 namespace {
+
+bool IsCut(const FoundDefinition& found, size_t k) {
+  return std::binary_search(found.cutBody.begin(), found.cutBody.end(), static_cast<uint32_t>(k));
+}
 
 std::unique_ptr<PreparedDefinition> Prepare(const FoundDefinition& found) {
   auto prepared = std::make_unique<PreparedDefinition>();
@@ -39,7 +44,7 @@ std::unique_ptr<PreparedDefinition> Prepare(const FoundDefinition& found) {
     prepared->lines.push_back(BodyLine{line, first,
                                        static_cast<uint32_t>(prepared->pieces.size()) - first,
                                        found.headerLine + 1 + static_cast<uint32_t>(k),
-                                       literal_dot});
+                                       literal_dot, IsCut(found, k)});
   }
   return prepared;
 }

@@ -21,6 +21,7 @@ struct BodyLine {
   uint32_t pieceCount;
   uint32_t line;    // its line number in the library file
   bool literalDot;  // a literal piece holds a "."
+  bool cut;         // the line as read held more than 255 bytes
 };
 
 // A definition resolved and prepared for expansion: the header's defaults split, the body

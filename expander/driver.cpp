@@ -32,6 +32,21 @@ void SaveOutput(const LineList* lines, std::string_view name) {
   DosClose(&file);
 }
 
+// Opens the file an include line names: as named, else, when it does not exist (and the
+// name is relative), the first that exists of DIR/NAME for each include folder. The error
+// of the open as named when none can be opened.
+int OpenInclude(ExpanderState* run, std::string_view name, LineOrigin origin, DosFile* file,
+                uint16_t* id) {
+  int err = TryOpenSource(&run->files, name, FileRole::kInclude, origin, file, id);
+  if ((err != 2 && err != 3) || DosNameIsAbsolute(name)) return err;
+  for (const std::string& directory : run->settings.includeDirs) {
+    std::string path = DosNameInFolder(directory, name);
+    int in_folder = TryOpenSource(&run->files, path, FileRole::kInclude, origin, file, id);
+    if (in_folder != 2 && in_folder != 3) return in_folder;
+  }
+  return err;
+}
+
 // Appends the lines of the file an include line names (the line at origin); a file that
 // cannot be opened ends the run (exit 1). handled: lines that the pass has taken from the
 // front of the list, which count towards its 65535 lines as if they were still in it. A
@@ -40,7 +55,7 @@ void LoadInclude(ExpanderState* run, std::string_view name, bool cut, LineOrigin
                  LineList* list, uint32_t handled) {
   DosFile file;
   uint16_t id = LineOrigin::kNoFile;
-  if (cut || TryOpenSource(&run->files, name, FileRole::kInclude, origin, &file, &id) != 0) {
+  if (cut || OpenInclude(run, name, origin, &file, &id) != 0) {
     ReportFileNotFound(run, name, origin);
     EndProgram(1);
   }

@@ -6,7 +6,8 @@ void Init(ExpanderState* run, const RunSettings& settings) {
   Init(&run->storage);
   Init(&run->files, &run->settings.memoryFiles);
   Init(&run->expansions);
-  Init(&run->libraries, run->settings.source, run->settings.programPath);
+  Init(&run->libraries, run->settings.source, run->settings.libraryDirs,
+       run->settings.programPath);
   run->resolved.byName.clear();
   Init(&run->text, &run->storage);
   run->labelCounter = 0;
@@ -19,7 +20,7 @@ void Init(ExpanderState* run, const RunSettings& settings) {
 void Done(ExpanderState* run) {
   run->resolved.byName.clear();  // prepared definitions point into the libraries
   Done(&run->libraries);
-  std::deque<Expansion>().swap(run->expansions.list);
+  Done(&run->expansions);
   run->files.read.clear();
   Done(&run->storage);
   Init(&run->text, &run->storage);

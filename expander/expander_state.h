@@ -21,6 +21,8 @@ struct RunSettings {
   std::string programPath;  // the program's own path: libraries are sought beside it too
   std::string output;       // the product's name; empty: the source's with extension "asm"
   std::string listing = "temp.txt";  // the repeated-call listing; empty: none is written
+  std::vector<std::string> includeDirs;  // include files not found as named: DIR/NAME, in order
+  std::vector<std::string> libraryDirs;  // libraries not beside the source: in each, in order
   bool writeFiles = true;   // false: the run writes no file at all
   bool console = true;      // false: the run shows nothing; its messages are only recorded
   std::vector<MemoryFile> memoryFiles;  // read from these bytes in place of the disk

@@ -136,8 +136,10 @@ void LoadLibrary(SourceFiles* files, std::string_view path, MacroLibrary* librar
   while (!TextEnded(&file)) {
     uint32_t offset = 0;
     char* room = LineRoom(library, &offset);
-    size_t length = ReadTextLineInto(&file, room + 1);
+    bool cut = false;
+    size_t length = ReadTextLineInto(&file, room + 1, &cut);
     room[0] = static_cast<char>(length);
+    if (cut) library->cutLines.push_back(offset);
     library->chunkUsed.back() += static_cast<uint32_t>(1 + length);
     ++library->lineCount;
     IndexLine(library, offset, library->lineCount);
@@ -149,6 +151,7 @@ void LoadLibrary(SourceFiles* files, std::string_view path, MacroLibrary* librar
 // The definition scan, answered from the library's index.
 bool DefinitionIn(const MacroLibrary& library, std::string_view name, FoundDefinition* found) {
   found->body.clear();
+  found->cutBody.clear();
   found->header = ByteView{"", 0};
   found->file = library.file;
   found->headerLine = 0;
@@ -173,7 +176,11 @@ bool DefinitionIn(const MacroLibrary& library, std::string_view name, FoundDefin
   uint32_t lines = 0;
   while (NextLine(library, offset, &offset) && !(complete && offset == *end)) {
     if (++lines > LineList::kMaxLines) LineLimitStop();
-    if (complete) found->body.push_back(LineView(library, offset));
+    if (!complete) continue;
+    if (!library.cutLines.empty() &&
+        std::binary_search(library.cutLines.begin(), library.cutLines.end(), offset))
+      found->cutBody.push_back(static_cast<uint32_t>(found->body.size()));
+    found->body.push_back(LineView(library, offset));
   }
   return complete;
 }
@@ -207,7 +214,10 @@ MacroLibrary* DecidingLibrary(MacroLibraries* libraries, SourceFiles* files,
 }  // namespace
 
 std::vector<std::string> LibraryPaths(const MacroLibraries& libraries, std::string_view object) {
-  return {LibraryPath(libraries.sourceDirectory, object), LibraryPath(libraries.programDirectory, object)};
+  std::vector<std::string> paths = {LibraryPath(libraries.sourceDirectory, object)};
+  for (const std::string& directory : libraries.libraryDirectories) paths.push_back(LibraryPath(directory, object));
+  paths.push_back(LibraryPath(libraries.programDirectory, object));
+  return paths;
 }
 
 Text HeaderMethod(const Text& line) {
@@ -221,8 +231,12 @@ std::string DecidingLibraryPath(MacroLibraries* libraries, SourceFiles* files, s
 }
 
 // The program's own path is a POSIX path, so "/" ends a directory as "\" does.
-void Init(MacroLibraries* libraries, std::string_view source, std::string_view program_path) {
+void Init(MacroLibraries* libraries, std::string_view source,
+          const std::vector<std::string>& library_dirs, std::string_view program_path) {
   libraries->sourceDirectory = std::string(DosDirectoryPart(source));
+  libraries->libraryDirectories.clear();
+  for (const std::string& directory : library_dirs)
+    libraries->libraryDirectories.push_back(DosNameInFolder(directory, ""));
   libraries->programDirectory = std::string(DosDirectoryPart(program_path));
   libraries->byPath.clear();
 }

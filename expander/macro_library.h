@@ -33,6 +33,7 @@ struct MacroLibrary {
   std::vector<uint32_t> headerLines;  // beside each slot: that line's number, from 1
   uint32_t headerCount = 0;
   std::vector<uint32_t> endLines;  // places of the lines that are exactly "."
+  std::vector<uint32_t> cutLines;  // places of the lines cut at 255 bytes, in order
   uint32_t lineCount = 0;
   uint32_t linesAfterLastEnd = 0;  // lines behind the last end line (all when there is none)
 };
@@ -40,12 +41,15 @@ struct MacroLibrary {
 // The libraries of a run, each read once, by path.
 struct MacroLibraries {
   std::string sourceDirectory;   // the source's directory part, as given
+  std::vector<std::string> libraryDirectories;  // the folders sought next, each ended by "/"
   std::string programDirectory;  // the program's
   std::unordered_map<std::string, MacroLibrary, ViewHash, std::equal_to<>> byPath;
 };
 
-// Libraries are sought beside source (a DOS name) and beside the program at program_path.
-void Init(MacroLibraries* libraries, std::string_view source, std::string_view program_path);
+// Libraries are sought beside source (a DOS name), then in each of library_dirs (DOS names
+// of folders), then beside the program at program_path.
+void Init(MacroLibraries* libraries, std::string_view source,
+          const std::vector<std::string>& library_dirs, std::string_view program_path);
 // Frees every library. REQUIRES: no view into one is used again.
 void Done(MacroLibraries* libraries);
 
@@ -54,6 +58,7 @@ void Done(MacroLibraries* libraries);
 struct FoundDefinition {
   ByteView header;
   std::vector<ByteView> body;
+  std::vector<uint32_t> cutBody;  // the indexes in body of the lines cut when read, in order
   uint16_t file;        // the library's index in the run's table of files
   uint32_t headerLine;  // the header's line number; body line k is number headerLine + 1 + k
 };
@@ -63,8 +68,8 @@ struct FoundDefinition {
 // complete definition was found. Each library file is probed and read at most once.
 bool LookUpDefinition(MacroLibraries* libraries, SourceFiles* files, std::string_view object,
                       std::string_view method, FoundDefinition* found);
-// The paths the lookup tries for object's library, in its order: beside the source, then
-// beside the program.
+// The paths the lookup tries for object's library, in its order: beside the source, in the
+// library folders, beside the program.
 std::vector<std::string> LibraryPaths(const MacroLibraries& libraries, std::string_view object);
 // The path of the library that decides for object (read, as a lookup reads it); empty when
 // none of its paths can be opened.

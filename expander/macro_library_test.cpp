@@ -91,7 +91,7 @@ TEST_F(MacroLibraryTest, TheDirectoriesEndAtTheLastSeparator) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.argument);
     MacroLibraries libraries;
-    Init(&libraries, c.argument, "/opt/quenor/bin/brismond");
+    Init(&libraries, c.argument, {}, "/opt/quenor/bin/brismond");
     EXPECT_EQ(libraries.sourceDirectory, c.directory);
     EXPECT_EQ(libraries.programDirectory, "/opt/quenor/bin/");
   }
@@ -306,7 +306,7 @@ TEST_F(MacroLibraryTest, BackslashesAndCaseFollowTheDosNameRule) {
 
 TEST_F(MacroLibraryTest, ASourceWithoutDirectoryLooksInTheCurrentDirectory) {
   Write("Video.mac", kVideoMac);
-  std::string old = std::filesystem::current_path().string();
+  std::filesystem::path old = std::filesystem::current_path();  // a narrow copy may lose letters
   std::filesystem::current_path(dir_);
   bool found = Find("MAIN.TXT", "/nonexistent/brismond", "Video", "Clear");
   std::filesystem::current_path(old);

@@ -6,17 +6,43 @@
 
 namespace {
 
-const OptionSpec kOptions[] = {kDepfileOption};
+const OptionSpec kOptions[] = {
+    kDepfileOption,
+    {"output", "FILE", "write the expanded text to FILE instead of beside SOURCE\n"},
+    {"include-dir", "DIR",
+     "an include file not found as named is looked for as DIR/NAME;\n"
+     "given again, the folders in the order given\n"},
+    {"library-dir", "DIR",
+     "a macro library not found beside SOURCE is looked for in DIR,\n"
+     "before beside brismond; given again, in the order given\n"},
+    {"listing", "FILE", "write the listing of repeated calls to FILE, not temp.txt\n"},
+    {"no-listing", nullptr, "write no listing of repeated calls (of this and\n"
+                            "--listing, the last one given counts)\n"},
+};
 
 const ProgramAbout kAbout = {
     "brismond", "[OPTION]... SOURCE",
     "Expands SOURCE, a Quenor macro-assembly file, into plain assembly written beside it\n"
-    "under the same name with the extension \"asm\": include lines (#FILE), data\n"
-    "declarations (VALUE:byte, :word, :string) and calls Object.Method(ARGUMENTS), whose\n"
-    "definitions come from Object.mac beside SOURCE or else beside brismond. Also writes\n"
-    "temp.txt, the listing of repeated calls, in the current directory. Unresolved calls\n"
-    "are listed and no output is written (exit code 1).\n",
+    "under the same name with the extension \"asm\": include lines (#FILE, looked for in\n"
+    "the current directory), data declarations (VALUE:byte, :word, :string) and calls\n"
+    "Object.Method(ARGUMENTS), whose definitions come from Object.mac beside SOURCE or\n"
+    "else beside brismond. Also writes temp.txt, the listing of repeated calls, in the\n"
+    "current directory. Unresolved calls are listed and no output is written (exit code\n"
+    "1). Lines end with CR LF.\n",
     "Brismond 1.03", kOptions};
+
+// The run the command line asks for: the source and the program from the arguments, the
+// places of its files from the options.
+RunSettings SettingsFromOptions() {
+  RunSettings settings = SettingsFromCommandLine();
+  settings.output = std::string(OptionValue("output"));
+  for (std::string_view dir : OptionValues("include-dir")) settings.includeDirs.emplace_back(dir);
+  for (std::string_view dir : OptionValues("library-dir")) settings.libraryDirs.emplace_back(dir);
+  std::string_view listing = LastOptionOf({"listing", "no-listing"});
+  if (listing == "listing") settings.listing = std::string(OptionValue("listing"));
+  if (listing == "no-listing") settings.listing.clear();
+  return settings;
+}
 
 }  // namespace
 
@@ -24,12 +50,16 @@ int main(int argc, char** argv) {
   CommandLineInit(argc, argv);
   int code = 0;
   if (HandleOptions(kAbout, &code)) return code;
+  RunSettings settings = SettingsFromOptions();
+  std::string product =
+      settings.output.empty() ? ChangeExtension(settings.source, "asm") : settings.output;
+  bool depfile = ArgCount() > 0 && !DepfileName().empty();
+  if (depfile) HoldProductForDepfile(product);
   ExpanderState run;
-  Init(&run, SettingsFromCommandLine());
+  Init(&run, settings);
   code = RunProgram(&run);
   Done(&run);
   // Exit code 0 with a source named is a run that wrote its .asm.
-  if (code == 0 && ArgCount() > 0 && !DepfileName().empty())
-    WriteDepfile(DepfileName(), ChangeExtension(Arg(1), "asm"));
+  if (code == 0 && depfile) WriteDepfile(kAbout.name, DepfileName(), product);
   return code;
 }

@@ -5,7 +5,7 @@
 #define EXPANDER_ORIGINS_H_
 
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <vector>
 
 // The origin a line carries. file: an index in the run's table of files read (kNoFile for
@@ -24,15 +24,24 @@ struct Expansion {
   LineOrigin call;
 };
 
-// Every expansion of a run, numbered from 1 in the order made; list[0] stands for none.
-// Held in pieces that never move, so a long run's table grows without a copy of it all.
+// Every expansion of a run, numbered from 1 in the order made; number 0 stands for none.
+// Held in chunks that never move, so a long run's table grows without a copy of it all.
 struct Expansions {
-  std::deque<Expansion> list;
+  static constexpr uint32_t kChunkShift = 12;  // 4096 expansions a chunk
+  std::vector<std::unique_ptr<Expansion[]>> chunks;
+  uint32_t count;  // expansions numbered so far, number 0 included
 };
 
 void Init(Expansions* expansions);
-// Records an expansion of the call line at call; returns its number (at most 2^32 - 1,
-// beyond that the out-of-memory stop).
+// Frees the table.
+void Done(Expansions* expansions);
+// The expansion numbered number. REQUIRES: 0 < number < expansions.count.
+inline const Expansion& ExpansionAt(const Expansions& expansions, uint32_t number) {
+  return expansions.chunks[number >> Expansions::kChunkShift]
+                          [number & ((1u << Expansions::kChunkShift) - 1)];
+}
+// Records an expansion of the call line at call; returns its number (below 2^32; beyond
+// that the out-of-memory stop).
 uint32_t AddExpansion(Expansions* expansions, LineOrigin call);
 // The call sites of a line of origin, innermost first: the call line of the line's own
 // expansion, then the call line of that line's expansion, ... Empty for a line of a file.

@@ -110,7 +110,7 @@ TEST_F(OriginsTest, EveryLineOfTheExampleMapsToAFileLine) {
       EXPECT_TRUE(text == from || declaration) << text << " from " << from;
     } else {
       ++made;
-      ASSERT_LT(origin.expansion, t.run.expansions.list.size());
+      ASSERT_LT(origin.expansion, t.run.expansions.count);
       EXPECT_EQ(t.run.files.read[origin.file].role, FileRole::kLibrary);
       // A body line: the same up to its references.
       EXPECT_EQ(text.empty(), from.empty()) << text << " from " << from;

@@ -12,7 +12,6 @@
 
 #include <cstdint>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "expander/byte_view.h"
@@ -32,12 +31,23 @@ void FillTable(LineList* list, NameTable* table) {
   table->names.reserve(n);
   for (LineNode* node = list->head; node; node = node->next)
     table->names.emplace_back(LineBytes(node), node->length);
-  std::unordered_map<std::string_view, uint32_t, ViewHash> first_index;  // call names are short
-  first_index.reserve(n);
+  // Each name's first appearance, found through an open-addressed table of indexes + 1 at
+  // most half full.
+  // The hash's bits are spread over the table's (the top ones of a Fibonacci product).
+  unsigned bits = 4;
+  while ((size_t{1} << bits) < 2 * size_t{n}) ++bits;
+  size_t slots = size_t{1} << bits;
+  std::vector<uint32_t> first_index(slots, 0);
+  ViewHash hash;
   table->first.resize(n);
   table->copies.assign(n, 0);
   for (uint32_t i = 0; i < n; ++i) {
-    table->first[i] = first_index.try_emplace(table->names[i], i).first->second;
+    std::string_view name = table->names[i];
+    size_t at = static_cast<size_t>((uint64_t{hash(name)} * 0x9E3779B97F4A7C15u) >> (64 - bits));
+    while (first_index[at] != 0 && table->names[first_index[at] - 1] != name)
+      at = (at + 1) & (slots - 1);
+    if (first_index[at] == 0) first_index[at] = i + 1;
+    table->first[i] = first_index[at] - 1;
     ++table->copies[table->first[i]];
   }
 }

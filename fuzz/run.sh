@@ -171,8 +171,8 @@ dir=build-fuzz/campaign
 mkdir -p "$dir/bin"
 for target in "${targets[@]}"; do cp "build-fuzz/bin/$target" "$dir/bin/$target"; done
 
-# One worker: runs its share of inputs, started again after each finding. Prints the
-# inputs it ran.
+# One worker: runs its share of inputs from a random seed (libFuzzer's own, shown in its log),
+# started again after each finding. Prints the inputs it ran.
 worker() {
   local target=$1 index=$2 share=$3 corpus=$4 artifacts=$5
   local left=$share ran=0 round=0 log got limit=()
@@ -185,7 +185,6 @@ worker() {
     log=$dir/logs/$target.$index.$round.log
     "$dir/bin/$target" -runs="$left" "${limit[@]}" "${common_options[@]}" $(dict_option "$target") \
       -reload=10 -print_final_stats=1 -artifact_prefix="$PWD/$artifacts/" \
-      -seed=$((1000 * index + round + 1)) \
       "$corpus" "fuzz/corpus/$target" >"$log" 2>&1 || true
     got=$(grep -aoE '^#[0-9]+' "$log" | tail -n 1 | tr -d '#')
     got=${got:-0}

@@ -29,6 +29,8 @@ int main(int argc, char** argv) {
   if (HandleOptions(kAbout, &code)) return code;
   ConsoleOpen();
   BreakEndsAtOnce();
+  bool depfile = ArgCount() == 2 && !DepfileName().empty();
+  if (depfile) HoldProductForDepfile(Arg(2));
   code = RunIlbgen();
   ConsoleFlush();
   if (code == kUsageExitCode) {
@@ -36,7 +38,6 @@ int main(int argc, char** argv) {
                                   std::to_string(ArgCount()));
   }
   // With two arguments a run that ends here has written its library.
-  if (code == 0 && ArgCount() == 2 && !DepfileName().empty())
-    WriteDepfile(DepfileName(), Arg(2));
+  if (code == 0 && depfile) WriteDepfile(kAbout.name, DepfileName(), Arg(2));
   return code;
 }

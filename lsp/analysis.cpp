@@ -39,6 +39,8 @@ void AnalyseSource(const ServerSettings& settings, DocumentStore* documents,
   std::string relative = RelativePath(analysis->folder, analysis->path);
   run_settings.source = relative.empty() ? analysis->path : relative;
   run_settings.programPath = std::string(program_path);
+  run_settings.includeDirs = settings.includeDirs;
+  run_settings.libraryDirs = settings.libraryDirs;
   run_settings.listing.clear();
   run_settings.writeFiles = false;
   run_settings.console = false;

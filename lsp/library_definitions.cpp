@@ -30,7 +30,7 @@ void ListLibraryDefinitions(const FileText& library, std::vector<LibraryDefiniti
   SourceFiles files;
   Init(&files, &memory);
   MacroLibraries libraries;
-  Init(&libraries, library.path, "");
+  Init(&libraries, library.path, {}, "");
   std::string_view file_name = LastPart(library.path);
   Text object(file_name.substr(0, file_name.size() >= 4 ? file_name.size() - 4 : 0));
   // A definition longer than a list holds is the line limit when looked up: such a library

@@ -63,10 +63,10 @@ std::string Code(std::string_view cp866) { return "`" + Utf8FromCp866(cp866) + "
 // calls too), as far as kMostLinesShown.
 void ExpandedLines(const ExpanderState& run, uint16_t file, uint32_t line, std::vector<std::string>* lines,
                    size_t* total) {
-  const auto& list = run.expansions.list;
-  std::vector<bool> of_call(list.size(), false);
-  for (size_t e = 1; e < list.size(); ++e) {
-    const LineOrigin& call = list[e].call;
+  uint32_t count = run.expansions.count;
+  std::vector<bool> of_call(count, false);
+  for (uint32_t e = 1; e < count; ++e) {
+    const LineOrigin& call = ExpansionAt(run.expansions, e).call;
     of_call[e] = (call.file == file && call.line == line && call.expansion == 0) ||
                  (call.expansion != 0 && call.expansion < e && of_call[call.expansion]);
   }

@@ -72,32 +72,40 @@ TEST_F(BrismondTest, MissingIncludeEndsTheRunWithExit1) {
 
 // An include line is cut at 255 bytes like every line, so "#" and a 255-byte name keep 254
 // bytes of it: a name that was cut is no file's name, even where a file has those 254.
-// (A pass reads includes, and a text runs a pass only when it holds a call.)
+// The same for a body line cut when its library was read, or cut by a substitution.
+// (A pass reads includes, and a text runs a pass only when it holds a call: the bodies
+// here call Lib.N, so that the pass after theirs reads their include lines.)
 TEST_F(BrismondTest, AnIncludeNameThatWasCutIsNotFound) {
   std::string kept(254, 'n');
   Write(kept, "WRONG FILE\r\n");
-  Write("Lib.mac", "Q\r\n nop\r\n.\r\n");
   struct Case {
     const char* what;
-    std::string main, include;
+    std::string main, include, library;
   } cases[] = {
-      {"in the source", " Lib.Q\r\n#" + kept + "m\r\n", ""},
-      {"in an include file", " Lib.Q\r\n#a.inc\r\n", "#" + kept + "mm\r\n"},
+      {"in the source", " Lib.Q\r\n#" + kept + "m\r\n", "", "Q\r\n nop\r\n.\r\n"},
+      {"in an include file", " Lib.Q\r\n#a.inc\r\n", "#" + kept + "mm\r\n",
+       "Q\r\n nop\r\n.\r\n"},
+      {"in a macro body", " Lib.Q\r\n", "",
+       "Q\r\n#" + kept + "m\r\n Lib.N\r\n.\r\nN\r\n.\r\n"},
+      {"made by a substitution", " Lib.Q(" + std::string(60, 'n') + ")\r\n", "",
+       "Q\r\n#" + std::string(200, 'n') + "@1\r\n Lib.N\r\n.\r\nN\r\n.\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Write("main.src", c.main);
     Write("a.inc", c.include);
+    Write("Lib.mac", c.library);
     RunResult r = Run("brismond", {"main.src"});
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.out, kBanner + "file not found:" + kept + "\r\n");
     EXPECT_FALSE(Exists("main.asm"));
   }
-  // A name of 254 bytes, not cut, is that file.
-  Write("main.src", " Lib.Q\r\n#" + kept + "\r\n");
+  // A name of 254 bytes, not cut, is that file, from a source line or a body line.
+  Write("Lib.mac", "Q\r\n nop\r\n.\r\nI\r\n#" + kept + "\r\n Lib.N\r\n.\r\nN\r\n.\r\n");
+  Write("main.src", " Lib.Q\r\n#" + kept + "\r\n Lib.I\r\n");
   RunResult r = Run("brismond", {"main.src"});
   EXPECT_EQ(r.exit_code, 0) << r.out;
-  EXPECT_EQ(Read("main.asm"), " nop\r\nWRONG FILE\r\n");
+  EXPECT_EQ(Read("main.asm"), " nop\r\nWRONG FILE\r\nWRONG FILE\r\n");
 }
 
 TEST_F(BrismondTest, UnresolvedCallsAreListedAndNoOutputIsWritten) {

@@ -274,3 +274,32 @@ TEST_F(LspAnalysisTest, TheExampleProject) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LspProtocolTest, InitializationOptionsActAsBrismondsOptions) {
+  WriteFileBytes(Path("proj/inc/defs.inc"), "        Lib.Go(2)\r\n");
+  WriteFileBytes(Path("proj/lib/Lib.mac"), "Go(1)\r\n        mov ax, @1\r\n.\r\n");
+  std::string source = "#defs.inc\r\n        Lib.Go\r\n";
+  WriteFileBytes(Path("proj/src/main.src"), source);
+  // The run's folder is proj: the source is src/main.src there, its libraries beside it.
+  Json options = {{"workingDirectory", Path("proj")}, {"includeDirs", {"inc"}}, {"libraryDirs", {"lib"}}};
+  InitializeServer(&client_, options);
+  std::string uri = FileUri(Path("proj/src/main.src"));
+  Notify(&client_, "textDocument/didOpen",
+         Json{{"textDocument", {{"uri", uri}, {"languageId", ""}, {"version", 1}, {"text", source}}}});
+  Json published = WaitNotification(&client_, "textDocument/publishDiagnostics");
+  EXPECT_EQ(published["params"]["diagnostics"], Json::array()) << published;
+  Json definition = Ask(&client_, "textDocument/definition",
+                        Json{{"textDocument", {{"uri", uri}}}, {"position", {{"line", 1}, {"character", 9}}}})["result"];
+  EXPECT_EQ(definition["uri"], FileUri(Path("proj/lib/Lib.mac"))) << definition;
+  Json include = Ask(&client_, "textDocument/definition",
+                     Json{{"textDocument", {{"uri", uri}}}, {"position", {{"line", 0}, {"character", 3}}}})["result"];
+  EXPECT_EQ(include["uri"], FileUri(Path("proj/inc/defs.inc"))) << include;
+  Json objects = Ask(&client_, "textDocument/completion",
+                     Json{{"textDocument", {{"uri", uri}}}, {"position", {{"line", 1}, {"character", 9}}}})["result"];
+  ASSERT_EQ(objects.size(), 1u) << objects;
+  EXPECT_EQ(objects[0]["label"], "Lib");
+}
+
+}  // namespace

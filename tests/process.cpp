@@ -240,16 +240,11 @@ bool PathExists(const std::string& path) {
 }
 
 void ProgramTest::SetUp() {
-  char pattern[] = "/tmp/quenor-test-XXXXXX";
-  char* made = mkdtemp(pattern);
-  ASSERT_NE(made, nullptr);
-  dir_ = made;
+  ASSERT_FALSE(scratch_.path.empty());
+  dir_ = scratch_.path;
 }
 
-void ProgramTest::TearDown() {
-  std::error_code ignored;
-  std::filesystem::remove_all(dir_, ignored);
-}
+void ProgramTest::TearDown() {}
 
 std::string ShellQuoted(const std::string& word) {
   std::string quoted = "'";

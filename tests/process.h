@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/scratch_dir.h"
+
 struct RunResult {
   int exit_code = -1;  // the exit status, or 128 + signal when killed
   std::string out;     // standard output, byte for byte
@@ -79,6 +81,7 @@ class ProgramTest : public ::testing::Test {
   std::string Read(const std::string& name) const { return ReadFileBytes(Path(name)); }
   bool Exists(const std::string& name) const { return PathExists(Path(name)); }
 
+  ScratchDir scratch_;  // removed with everything in it when the test ends
   std::string dir_;
 };
 

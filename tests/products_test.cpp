@@ -4,11 +4,14 @@
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -36,6 +39,8 @@ std::vector<Kind> Kinds() {
       {"temp.txt", "brismond", {"three.src"}, "temp.txt", "K.M\r\nK.N\r\nK.O\r\n", {"three.asm"}},
       {"ilb", "ilbgen", {"*.spr", "lib.ilb"}, "lib.ilb", std::string("\x02\x05\x00\x07\x00" "ABC", 8), {}},
       {"debug.dat", "dbgdat", {"in.txt"}, "debug.dat", std::string("x\0yz\0", 5), {}},
+      {"depfile", "brismond", {"--depfile=main.d", "main.src"}, "main.d",
+       "main.asm: main.src K.mac\nmain.src:\nK.mac:\n", {"main.asm"}},
   };
 }
 
@@ -62,6 +67,26 @@ class ProductsTest : public ProgramTest {
       if (!is_known) strays.push_back(name);
     }
     return strays;
+  }
+
+  // The new files of products in dir (".quenor-..."): left by a run or planted.
+  std::vector<std::string> NewFiles(const std::string& dir) {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+      std::string name = entry.path().filename().string();
+      if (name.rfind(".quenor-", 0) == 0) found.push_back(name);
+    }
+    return found;
+  }
+
+  // strace's words before the program: children followed, quiet, then more; leak checks
+  // of a sanitizer build off, as they cannot run under a tracer.
+  std::vector<std::string> StraceWords(const std::vector<std::string>& more) {
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    std::string options = asan && *asan ? std::string(asan) + ":" : std::string();
+    std::vector<std::string> words = {"-f", "-qq", "-E", "ASAN_OPTIONS=" + options + "detect_leaks=0"};
+    words.insert(words.end(), more.begin(), more.end());
+    return words;
   }
 
   std::vector<std::string> InputNames() {
@@ -192,6 +217,7 @@ TEST_F(ProductsTest, DirectoriesThatRefuseNewFilesGetTheProductInPlace) {
     EXPECT_FALSE(Exists("locked/" + k.product));
 
     // A sticky directory that anyone may write: another user's product is written over.
+    chmod(locked.c_str(), 0755);  // so that it can be emptied for the next kind
     if (user < 0) continue;
     chmod(locked.c_str(), 01777);
     Write("locked/" + k.product, "old");
@@ -207,6 +233,7 @@ TEST_F(ProductsTest, DirectoriesThatRefuseNewFilesGetTheProductInPlace) {
     EXPECT_EQ(Strays(locked, known), std::vector<std::string>());
     chmod(locked.c_str(), 0755);
   }
+  if (user < 0) GTEST_SKIP() << "the sticky directory's part needs root (another user's product)";
 }
 
 // An existing product that cannot be opened for writing fails with 5 at the create, as on
@@ -607,6 +634,220 @@ TEST_F(ProductsTest, AFileSizeLimitKeepsTheOldProduct) {
       EXPECT_EQ(Strays(dir_, kLargeNames), std::vector<std::string>());
     }
   }
+}
+
+// A link planted in a shared directory (sticky, anyone or a group may write) by another
+// user: the run may not replace it, and writing in place never follows it to a regular
+// file, nor to anything when neither the runner nor the directory's owner made it. The
+// run stops with 5; the link and its target stay as they were.
+TEST_F(ProductsTest, PlantedLinksInSharedDirectoriesAreNeverFollowed) {
+  if (getuid() != 0) GTEST_SKIP() << "needs root: three users own the directory, the link and the run";
+  const int victim = 65534, planter = 65533;
+  chmod(dir_.c_str(), 0755);
+  struct Shared {
+    const char* label;
+    mode_t mode;
+  };
+  struct Planted {
+    const char* label;
+    int owner;           // of the link
+    bool to_device;      // else to the victim's own regular file
+  };
+  const Shared shared[] = {{"sticky 1777", 01777}, {"group-shared 3770", 03770}};
+  const Planted planted[] = {{"by the directory's owner, to a file", 0, false},
+                             {"by another user, to a file", planter, false},
+                             {"by another user, to a device", planter, true}};
+  for (const Shared& d : shared) {
+    for (const Planted& p : planted) {
+      for (const Kind& k : Kinds()) {
+        SCOPED_TRACE(std::string(d.label) + ", " + p.label + ": " + k.label);
+        std::string room = dir_ + "/shared";
+        std::filesystem::remove_all(room);
+        WriteInputs("shared");
+        for (const std::string& other : k.others) Write("shared/" + other, "old");
+        chown(room.c_str(), 0, static_cast<gid_t>(victim));
+        chmod(room.c_str(), d.mode);
+        for (const auto& entry : std::filesystem::directory_iterator(room))
+          lchown(entry.path().c_str(), static_cast<uid_t>(victim), static_cast<gid_t>(victim));
+        Write("precious", "precious");
+        chown(Path("precious").c_str(), static_cast<uid_t>(victim), static_cast<gid_t>(victim));
+        std::string target = p.to_device ? "/dev/null" : Path("precious");
+        std::string link = room + "/" + k.product;
+        ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+        lchown(link.c_str(), static_cast<uid_t>(p.owner), static_cast<gid_t>(p.owner));
+        ChildSetup setup;
+        setup.uid = victim;
+        RunResult r = RunIn(room, ProgramPath(k.program), k.args, "", setup);
+        EXPECT_EQ(r.exit_code, 5) << r.out;
+        EXPECT_TRUE(S_ISLNK(Mode("shared/" + k.product)));
+        EXPECT_EQ(std::filesystem::read_symlink(link).string(), target);
+        EXPECT_EQ(Read("precious"), "precious");
+        for (const std::string& other : k.others) EXPECT_EQ(Read("shared/" + other), "old");
+        std::vector<std::string> known = InputNames();
+        known.insert(known.end(), k.others.begin(), k.others.end());
+        known.push_back(k.product);
+        EXPECT_EQ(Strays(room, known), std::vector<std::string>());
+      }
+    }
+  }
+  // The runner's own link there is replaced as anywhere, its target left alone.
+  for (const Kind& k : Kinds()) {
+    SCOPED_TRACE(std::string("own link: ") + k.label);
+    std::string room = dir_ + "/shared";
+    std::filesystem::remove_all(room);
+    WriteInputs("shared");
+    chmod(room.c_str(), 01777);
+    std::string link = room + "/" + k.product;
+    ASSERT_EQ(symlink(Path("precious").c_str(), link.c_str()), 0);
+    lchown(link.c_str(), static_cast<uid_t>(victim), static_cast<gid_t>(victim));
+    ChildSetup setup;
+    setup.uid = victim;
+    RunResult r = RunIn(room, ProgramPath(k.program), k.args, "", setup);
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_EQ(Read("shared/" + k.product), k.expected);
+    EXPECT_EQ(Read("precious"), "precious");
+  }
+}
+
+// A directory that takes no new files: a product that is a link to a regular file is not
+// written through the link (5, both left alone); a link to a device still is.
+TEST_F(ProductsTest, InPlaceWritingNeverFollowsALinkToAFile) {
+  int user = getuid() == 0 ? 65534 : -1;
+  chmod(dir_.c_str(), 0755);
+  for (const Kind& k : Kinds()) {
+    for (bool to_device : {false, true}) {
+      SCOPED_TRACE(std::string(k.label) + (to_device ? ", link to a device" : ", link to a file"));
+      std::string locked = dir_ + "/locked";
+      chmod(locked.c_str(), 0755);
+      std::filesystem::remove_all(locked);
+      WriteInputs("locked");
+      for (const std::string& other : k.others) {
+        Write("locked/" + other, "old");
+        chmod((locked + "/" + other).c_str(), 0666);
+      }
+      Write("target", "precious");
+      chmod(Path("target").c_str(), 0666);
+      std::string target = to_device ? "/dev/null" : Path("target");
+      ASSERT_EQ(symlink(target.c_str(), (locked + "/" + k.product).c_str()), 0);
+      chmod(locked.c_str(), 0555);
+      ChildSetup setup;
+      setup.uid = user;
+      RunResult r = RunIn(locked, ProgramPath(k.program), k.args, "", setup);
+      EXPECT_EQ(r.exit_code, to_device ? 0 : 5) << r.out;
+      EXPECT_TRUE(S_ISLNK(Mode("locked/" + k.product)));
+      EXPECT_EQ(Read("target"), "precious");
+    }
+  }
+  chmod((dir_ + "/locked").c_str(), 0755);
+}
+
+// The check of what an existing product is fails (an input/output error injected into
+// each call of the run that looks at a file, in turn): the run may end with an error
+// (162), but a device, or a link to one, is never replaced by a regular file.
+TEST_F(ProductsTest, AProductWhoseKindCannotBeLearnedIsNeverReplaced) {
+  std::string strace = FindInPath("strace");
+  if (strace.empty()) GTEST_SKIP() << "strace is not installed";
+  WriteInputs();
+  if (Run("dbgdat", {"in.txt"}).exit_code != 0 ||
+      RunIn(dir_, strace, StraceWords({"-o", "/dev/null", ProgramPath("dbgdat"), "in.txt"}))
+              .exit_code != 0)
+    GTEST_SKIP() << "strace cannot trace here (no ptrace permission)";
+  struct Product {
+    const char* label;
+    bool device;  // a character device made here (root only), else a link to /dev/null
+  };
+  std::vector<Product> products = {{"link to /dev/null", false}};
+  if (getuid() == 0) products.push_back({"character device", true});
+  for (const Kind& k : Kinds()) {
+    for (const Product& p : products) {
+      SCOPED_TRACE(std::string(k.label) + ", " + p.label);
+      // Every call of the kind the run makes, counted on a run without a fault.
+      std::filesystem::remove(Path(k.product));
+      ASSERT_EQ(symlink("/dev/null", Path(k.product).c_str()), 0);
+      std::vector<std::string> counting =
+          StraceWords({"-e", "trace=%%stat", "-o", Path("stat calls"), ProgramPath(k.program)});
+      counting.insert(counting.end(), k.args.begin(), k.args.end());
+      RunIn(dir_, strace, counting);
+      std::string calls_seen = Read("stat calls");
+      std::filesystem::remove(Path("stat calls"));
+      int calls = static_cast<int>(std::count(calls_seen.begin(), calls_seen.end(), '\n'));
+      int stops = 0;
+      for (int n = 1; n <= calls; ++n) {
+        std::filesystem::remove(Path(k.product));
+        if (p.device)
+          ASSERT_EQ(mknod(Path(k.product).c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+        else
+          ASSERT_EQ(symlink("/dev/null", Path(k.product).c_str()), 0);
+        std::vector<std::string> args = StraceWords(
+            {"-o", "/dev/null", "-e", "inject=%%stat:error=EIO:when=" + std::to_string(n),
+             ProgramPath(k.program)});
+        args.insert(args.end(), k.args.begin(), k.args.end());
+        RunResult r = RunIn(dir_, strace, args);
+        mode_t mode = Mode(k.product);
+        EXPECT_TRUE(p.device ? S_ISCHR(mode) : S_ISLNK(mode)) << "call " << n << ": " << r.out;
+        // 127: the system's loader could not start the program (its own look at a library).
+        EXPECT_TRUE(r.exit_code == 0 || r.exit_code == 162 || r.exit_code == 127)
+            << "call " << n << ": " << r.exit_code << " " << r.out;
+        stops += r.exit_code == 162;
+      }
+      EXPECT_GT(stops, 0) << "no injected failure was reported";
+      std::filesystem::remove(Path(k.product));
+      EXPECT_EQ(NewFiles(dir_), std::vector<std::string>());
+    }
+  }
+}
+
+// New-file names made ahead for the run's process id (".quenor-PID-0.new" to "-99.new")
+// do not stop it: another name is taken, and the planted files are left as they were.
+TEST_F(ProductsTest, PlantedNewFileNamesArePassedOver) {
+  for (const Kind& k : Kinds()) {
+    SCOPED_TRACE(k.label);
+    WriteInputs();
+    std::filesystem::remove(Path(k.product));
+    // The shell plants the names for its own process id, then becomes the program.
+    std::string script = "i=0; while [ $i -lt 100 ]; do printf planted > .quenor-$$-$i.new; "
+                         "i=$((i+1)); done; exec \"$0\" \"$@\"";
+    std::vector<std::string> args = {"-c", script, ProgramPath(k.program)};
+    args.insert(args.end(), k.args.begin(), k.args.end());
+    RunResult r = RunIn(dir_, "/bin/sh", args);
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_EQ(Read(k.product), k.expected);
+    int unchanged = 0;
+    for (const std::string& name : NewFiles(dir_)) {
+      EXPECT_EQ(Read(name), "planted") << name;
+      unchanged += Read(name) == "planted";
+      std::filesystem::remove(Path(name));
+    }
+    EXPECT_EQ(unchanged, 100);
+  }
+}
+
+// Names that do not exist as written are matched by case against their directory's
+// listing: a run lists each directory once however many names it looks up there (a source
+// naming 300 libraries by another case in a folder of 300 entries, beside 300 more).
+TEST_F(ProductsTest, NamesMatchedByCaseListEachDirectoryOnce) {
+  std::string strace = FindInPath("strace");
+  if (strace.empty()) GTEST_SKIP() << "strace is not installed";
+  constexpr int kLibraries = 300;
+  std::string source, expected;
+  for (int i = 0; i < kLibraries; ++i) {
+    Write("lib/q" + std::to_string(i) + ".mac", "M\r\nmov ax, " + std::to_string(i) + "\r\n.\r\n");
+    Write("lib/other" + std::to_string(i), "");
+    source += " LIB/Q" + std::to_string(i) + ".M\r\n";
+    expected += "mov ax, " + std::to_string(i) + "\r\n";
+  }
+  Write("main.src", source);
+  RunResult r = RunIn(dir_, strace, StraceWords({"-e", "trace=openat,open", "-o", Path("trace"),
+                                                 ProgramPath("brismond"), "main.src"}));
+  if (!Exists("trace")) GTEST_SKIP() << "strace cannot trace here (no ptrace permission)";
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(Read("main.asm"), expected);
+  std::string trace = Read("trace");
+  int listings = 0;
+  for (size_t at = trace.find("O_DIRECTORY"); at != std::string::npos;
+       at = trace.find("O_DIRECTORY", at + 1))
+    ++listings;
+  EXPECT_LE(listings, 4) << "directories listed again for each name";
 }
 
 }  // namespace

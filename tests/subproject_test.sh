@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The tree as an add_subdirectory of another project: a tiny parent project in a temporary
-# directory builds the programs and uses brismond, and none of this project's include
+# directory (its path holds a blank) builds the programs and uses brismond, directly and
+# through find_package(QuenorTools) and quenor_expand, and none of this project's include
 # directories, warnings or build type reach the parent's own targets.
 # Usage: subproject_test.sh SOURCE_DIR BINARY_DIR (exit 77: cmake missing, skipped)
 set -euo pipefail
@@ -9,8 +10,9 @@ command -v cmake >/dev/null || exit 77
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
-mkdir "$tmp/parent"
-cat >"$tmp/parent/CMakeLists.txt" <<EOF
+parent="$tmp/the parent"
+mkdir "$parent"
+cat >"$parent/CMakeLists.txt" <<EOF
 cmake_minimum_required(VERSION 3.22)
 project(parent LANGUAGES CXX)
 add_subdirectory("$src" quenor)
@@ -26,19 +28,26 @@ add_custom_command(OUTPUT hello.asm
   WORKING_DIRECTORY \${CMAKE_CURRENT_BINARY_DIR}
   DEPENDS brismond \${CMAKE_CURRENT_BINARY_DIR}/hello.src)
 add_custom_target(expand_hello ALL DEPENDS hello.asm)
+# The same through the package, which the subproject provides.
+find_package(QuenorTools REQUIRED)
+quenor_expand(expanded src/bye.src)
+add_custom_target(expand_bye ALL DEPENDS \${expanded})
 EOF
-cat >"$tmp/parent/main.cpp" <<'EOF'
+cat >"$parent/main.cpp" <<'EOF'
 #if __has_include("common/text.h")
 #error the subproject include directory leaked into the parent
 #endif
 struct Packet { int size; int bytes[0]; };  // -Wpedantic: zero-size array
 int main() { return sizeof(Packet) == sizeof(int) ? 0 : 1; }
 EOF
-printf '        Video.Print(msg)\r\n' >"$tmp/parent/hello.src"
+printf '        Video.Print(msg)\r\n' >"$parent/hello.src"
 printf 'Print(0,7)\r\n        mov dx, offset @1\r\n        mov bl, @2\r\n.\r\n' \
-  >"$tmp/parent/Video.mac"
+  >"$parent/Video.mac"
+mkdir "$parent/src"
+printf '        Video.Print(bye)\r\n' >"$parent/src/bye.src"
+cp "$parent/Video.mac" "$parent/src/"
 
-cmake -S "$tmp/parent" -B "$tmp/build" >"$tmp/configure.log" 2>&1 ||
+cmake -S "$parent" -B "$tmp/build" >"$tmp/configure.log" 2>&1 ||
   { cat "$tmp/configure.log"; exit 1; }
 # The parent chose no build type; the subproject does not choose one for it.
 grep -q '^CMAKE_BUILD_TYPE:STRING=$' "$tmp/build/CMakeCache.txt" ||
@@ -55,6 +64,7 @@ for program in brismond ilbgen dbgdat; do
   [ -x "$tmp/build/quenor/bin/$program" ] || { echo "no $program in quenor/bin"; exit 1; }
 done
 printf '        mov dx, offset msg\r\n        mov bl, 7\r\n' | cmp - "$tmp/build/hello.asm"
+printf '        mov dx, offset bye\r\n        mov bl, 7\r\n' | cmp - "$tmp/build/bye.asm"
 "$tmp/build/parent_tool"
 # The parent's tests are its own: the subproject adds none by default.
 if (cd "$tmp/build" && ctest -N 2>/dev/null | grep -q 'Test *#'); then

@@ -9,7 +9,8 @@
 #         unresolved-calls, sprite-16384, sprite-256, standard-input, library-beside-program,
 #         console-window (on a terminal both show ilbgen's Russian message legibly: a UTF-8
 #         terminal, and wine's console window fed by WriteConsoleW), arguments (words with
-#         blanks, quotes, backslashes, empty words, "--")
+#         blanks, quotes, backslashes, empty words, "--"), placement (--output,
+#         --include-dir, --library-dir, --listing, --no-listing)
 # QUENOR_KEEP=1 keeps the working directory (its name is shown) to look at both runs.
 set -uo pipefail
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
@@ -27,8 +28,9 @@ mkdir "$work/in"
 # The runs of a case, one per line: the program, then its arguments, separated by blanks,
 # or by "|" in a run that holds one (then a word may hold blanks, and "||" is an empty word).
 runs=()
+# What every run reads as standard input: an empty file of its own (/dev/null may be a file).
 : > "$work/empty"
-stdin_file=$work/empty  # what every run reads as standard input (not /dev/null, which may be a file)
+stdin_file=$work/empty
 case "$case_name" in
   example)
     cp -r "$source_dir/examples/." "$work/in/"
@@ -118,6 +120,19 @@ case "$case_name" in
           "brismond||--|--odd.src" "ilbgen|my sprites/*.spr|my lib.ilb"
           "ilbgen|a\"b|c\"d|e" "ilbgen|say \"a b\"|x.ilb" "ilbgen|*.spr||"
           "dbgdat|debug text.txt" "dbgdat|dir with blank\\" "dbgdat|dir with blank\\\\")
+    ;;
+  placement)  # products where the options put them; include files and libraries found there
+    mkdir -p "$work/in/src" "$work/in/inc" "$work/in/lib" "$work/in/build"
+    printf '#defs.inc\r\n        Video.Print(a)\r\n        Video.Print(b)\r\n        Video.Print(c)\r\n' \
+      > "$work/in/src/main.src"
+    printf 'd db 1\r\n' > "$work/in/inc/defs.inc"
+    printf 'Print(0)\r\n        mov dx, @1\r\n.\r\n' > "$work/in/lib/Video.mac"
+    printf 'one\r\n' > "$work/in/debug.txt"
+    runs=("brismond --output=build/main.asm --depfile=build/main.d --include-dir=inc --library-dir=lib --listing=build/calls.lst src/main.src"
+          "brismond --output=BUILD\\other.asm --include-dir=INC --library-dir=LIB --no-listing src/main.src"
+          "brismond|--output=build/with blank.asm|--include-dir=inc|--library-dir=lib|src/main.src"
+          "brismond --output=build/none.asm --library-dir=lib src/main.src"
+          "dbgdat --output=build/debug.dat debug.txt")
     ;;
   *)
     echo "unknown case: $case_name" >&2

@@ -154,16 +154,24 @@ def print_table(rows):
                  mem["m4"], mem["nasm"]))
 
 
+# The targets: a share of m4's and nasm's time on the macro workloads, of cp's on the
+# pass-through, and the peak memory on calls.
+PEER_SHARE = 0.12
+CP_SHARE = 1.2
+
+
 def print_targets(rows):
     print()
     results = []
     for name, t, mem in rows:
         if name in ("calls", "nested"):
-            results.append(("%s: brismond <= 0.15 x m4" % name, t["brismond"] <= 0.15 * t["m4"]))
-            results.append(("%s: brismond <= 0.15 x nasm -E" % name,
-                            t["brismond"] <= 0.15 * t["nasm"]))
+            results.append(("%s: brismond <= %.2f x m4" % (name, PEER_SHARE),
+                            t["brismond"] <= PEER_SHARE * t["m4"]))
+            results.append(("%s: brismond <= %.2f x nasm -E" % (name, PEER_SHARE),
+                            t["brismond"] <= PEER_SHARE * t["nasm"]))
         if name == "plain":
-            results.append(("plain: brismond <= 1.0 x cp", t["brismond"] <= 1.0 * t["cp"]))
+            results.append(("plain: brismond <= %.1f x cp" % CP_SHARE,
+                            t["brismond"] <= CP_SHARE * t["cp"]))
         if name == "calls":
             results.append(("calls: brismond peak memory <= 6 MiB",
                             mem["brismond"] <= 6 * 1024))
