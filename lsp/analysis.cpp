@@ -4,7 +4,9 @@
 
 #include "common/dos_file.h"
 #include "common/os.h"
+#include "expander/call_resolution.h"
 #include "expander/driver.h"
+#include "expander/macro_library.h"
 #include "lsp/paths.h"
 
 namespace {
@@ -48,6 +50,32 @@ void AnalyseSource(const ServerSettings& settings, DocumentStore* documents,
   Init(analysis->run.get(), run_settings);
   OsSetCurrentDirectory(analysis->folder);
   analysis->exitCode = RunExpansionHosted(analysis->run.get());
+}
+
+namespace {
+
+bool DecidingLibraryIsSmall(SourceAnalysis* analysis, std::string_view object) {
+  ExpanderState* run = analysis->run.get();
+  std::string path = DecidingLibraryPath(&run->libraries, &run->files, object);
+  return path.empty() || LibraryAt(&run->libraries, path)->lineCount <= LineList::kMaxLines;
+}
+
+}  // namespace
+
+bool LookUpAfterRun(SourceAnalysis* analysis, std::string_view object, std::string_view method,
+                    FoundDefinition* found) {
+  if (!analysis->run || !DecidingLibraryIsSmall(analysis, object)) return false;
+  ExpanderState* run = analysis->run.get();
+  return LookUpDefinition(&run->libraries, &run->files, object, method, found);
+}
+
+const PreparedDefinition* ResolveAfterRun(SourceAnalysis* analysis, std::string_view object,
+                                          std::string_view method) {
+  if (!analysis->run || !DecidingLibraryIsSmall(analysis, object)) return nullptr;
+  ExpanderState* run = analysis->run.get();
+  // Resolved by its "object.method", as the expansion resolves a call.
+  std::string name = std::string(object) + "." + std::string(method);
+  return ResolveCall(&run->resolved, &run->libraries, &run->files, name, object, method);
 }
 
 std::string FilePath(const SourceAnalysis& analysis, uint16_t file) {

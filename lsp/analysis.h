@@ -50,6 +50,15 @@ const FileText* TextOfFile(SourceAnalysis* analysis, DocumentStore* documents, u
 // cannot be read).
 std::unique_ptr<FileText> ReadFileText(DocumentStore* documents, std::string_view path);
 
+// LookUpDefinition on the analysis's run, for the requests after it: false, without a
+// lookup, when the library that decides for object holds more lines than a list does (a
+// definition there may run past the line limit, which would end the server, not a run).
+bool LookUpAfterRun(SourceAnalysis* analysis, std::string_view object, std::string_view method,
+                    FoundDefinition* found);
+// ResolveCall on the analysis's run, under the same guard; nullptr when there is none.
+const PreparedDefinition* ResolveAfterRun(SourceAnalysis* analysis, std::string_view object,
+                                          std::string_view method);
+
 // The protocol range of columns [begin, end) of line (from 1) of a file text; a line past
 // the last is the text's end.
 Json LineRange(const FileText& text, uint32_t line, size_t begin, size_t end);

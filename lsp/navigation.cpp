@@ -95,8 +95,7 @@ Json DefinitionAt(SourceAnalysis* analysis, DocumentStore* documents, TextPositi
   }
   if (at.line == 0 || !CallInLine(at.text->lines[at.line - 1].text, &at.call)) return nullptr;
   FoundDefinition found;
-  ExpanderState* run = analysis->run.get();
-  if (!LookUpDefinition(&run->libraries, &run->files, at.call.object.view(), at.call.method.view(), &found)) return nullptr;
+  if (!LookUpAfterRun(analysis, at.call.object.view(), at.call.method.view(), &found)) return nullptr;
   return LocationOf(analysis, documents, found.file, found.headerLine);
 }
 
@@ -104,10 +103,7 @@ Json HoverAt(SourceAnalysis* analysis, DocumentStore* documents, TextPosition po
   CallAt at;
   if (!analysis->run || !FindCallAt(analysis, documents, position, &at)) return nullptr;
   ExpanderState* run = analysis->run.get();
-  // Resolved by its "object.method", as the expansion resolves a call.
-  std::string name = at.call.object.str() + "." + at.call.method.str();
-  const PreparedDefinition* definition =
-      ResolveCall(&run->resolved, &run->libraries, &run->files, name, at.call.object.view(), at.call.method.view());
+  const PreparedDefinition* definition = ResolveAfterRun(analysis, at.call.object.view(), at.call.method.view());
   Json range = LineRange(*at.text, at.line, at.call.begin, at.call.end);
   std::string text;
   if (!definition) {

@@ -26,7 +26,7 @@ std::string UnresolvedReason(SourceAnalysis* analysis, const std::string& name) 
   Text object(name.data(), CallObjectLength(name.data(), name.size()));
   Text method_text(method, CallMethodInto(name.data(), name.size(), method));
   FoundDefinition found;
-  if (LookUpDefinition(&run->libraries, &run->files, object.view(), method_text.view(), &found)) {
+  if (LookUpAfterRun(analysis, object.view(), method_text.view(), &found)) {
     return "it has a definition, but the expansion keeps calling it";
   }
   std::string deciding = DecidingLibraryPath(&run->libraries, &run->files, object.view());
@@ -41,14 +41,11 @@ std::string UnresolvedReason(SourceAnalysis* analysis, const std::string& name) 
 // bad reference stands in its library.
 LineOrigin ReferenceLine(SourceAnalysis* analysis, DocumentStore* documents, LineOrigin where,
                          std::string_view name) {
-  ExpanderState* run = analysis->run.get();
   const FileText* text = TextOfFile(analysis, documents, where.file);
   LineCall call;
   if (!text || where.line < 1 || where.line > text->lines.size() || !CallInLine(text->lines[where.line - 1].text, &call))
     return LineOrigin{};
-  std::string key = call.object.str() + "." + call.method.str();
-  const PreparedDefinition* definition =
-      ResolveCall(&run->resolved, &run->libraries, &run->files, key, call.object.view(), call.method.view());
+  const PreparedDefinition* definition = ResolveAfterRun(analysis, call.object.view(), call.method.view());
   if (!definition) return LineOrigin{};
   std::string reference = "@" + std::string(name);
   for (const BodyLine& line : definition->lines) {
@@ -99,6 +96,17 @@ void CollectRunProblems(SourceAnalysis* analysis, DocumentStore* documents, std:
         break;
     }
     Add(problems, *run, std::move(problem));
+  }
+  // A run that stopped (a run-time error, the line limit) says so at the source's top: it
+  // has no line of its own to stand at.
+  uint16_t source = FileNumber(*analysis, analysis->path);
+  if (analysis->exitCode != 0 && analysis->exitCode != 1 && source != LineOrigin::kNoFile) {
+    RunProblem problem;
+    problem.where = LineOrigin{1, 0, source};
+    problem.text = analysis->exitCode == 203
+                       ? "the expansion stopped: run-time error 203 (out of memory: a text or a definition reached 65535 lines)"
+                       : "the expansion stopped: run-time error " + std::to_string(analysis->exitCode);
+    problems->push_back(std::move(problem));
   }
   // One error per call name left, at the first line that holds it.
   std::set<std::string> named;

@@ -224,6 +224,24 @@ TEST_F(LspAnalysisTest, PositionsCountUtf16UnitsOverAnyLineEnds) {
   EXPECT_EQ(Range(diagnostics[0]["range"]), "0:8-0:14");
 }
 
+TEST_F(LspAnalysisTest, ARunThatStopsIsShownAndTheServerGoesOn) {
+  // A header without an end line and more lines behind it than a list holds: the lookup
+  // reaches the line limit (run-time error 203), which ends the run, not the server.
+  std::string big = "Huge\r\n";
+  for (int i = 0; i < 70000; ++i) big += "        nop\r\n";
+  Write("Big.mac", big);
+  std::string source = "        Big.Huge\r\n";
+  Open("main.src", source);
+  Json diagnostics = Diagnostics("main.src");
+  ASSERT_EQ(diagnostics.size(), 1u) << diagnostics;
+  EXPECT_NE(diagnostics[0]["message"].get<std::string>().find("run-time error 203"), std::string::npos);
+  Json hover = At("textDocument/hover", "main.src", 0, 9);
+  EXPECT_NE(hover["contents"]["value"].get<std::string>().find("no definition"), std::string::npos) << hover;
+  EXPECT_TRUE(At("textDocument/definition", "main.src", 0, 9).is_null());
+  Json shutdown = Ask(&client_, "shutdown", nullptr);
+  EXPECT_TRUE(shutdown.contains("result")) << shutdown;
+}
+
 // The example project: a clean source, and every request on it.
 TEST_F(LspAnalysisTest, TheExampleProject) {
   std::filesystem::copy(std::string(QUENOR_SOURCE_DIR) + "/examples", dir_,
