@@ -47,14 +47,13 @@ LineOrigin ReferenceLine(SourceAnalysis* analysis, DocumentStore* documents, Lin
     return LineOrigin{};
   const PreparedDefinition* definition = ResolveAfterRun(analysis, call.object.view(), call.method.view());
   if (!definition) return LineOrigin{};
-  std::string reference = "@" + std::string(name);
+  // The body as the expansion cut it: the first reference piece of that name.
   for (const BodyLine& line : definition->lines) {
-    std::string_view body = line.text.view();
-    for (size_t at = body.find(reference); at != std::string_view::npos; at = body.find(reference, at + 1)) {
-      size_t after = at + reference.size();
-      unsigned char c = after < body.size() ? static_cast<unsigned char>(body[after]) : ' ';
-      bool ident = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-      if (!ident) return LineOrigin{line.line, 0, definition->file};
+    for (uint32_t k = line.firstPiece; k < line.firstPiece + line.pieceCount; ++k) {
+      const BodyPiece& piece = definition->pieces[k];
+      if (piece.slot == BodyPiece::kLiteral) continue;
+      if (line.text.view().substr(piece.start + 1, piece.length) == name)
+        return LineOrigin{line.line, 0, definition->file};
     }
   }
   return LineOrigin{};
