@@ -50,9 +50,8 @@ void BM_ExpandUntilStable(benchmark::State& bench) {
     ExpanderState run;
     Init(&run, settings);
     MakeText(&run.text, lines);
-    RecognisedCalls calls;
     bench.ResumeTiming();
-    ExpandUntilStable(&run, nullptr, &calls);
+    ExpandUntilStable(&run, nullptr);
     benchmark::DoNotOptimize(run.unresolved.size());
     bench.PauseTiming();
     Done(&run);

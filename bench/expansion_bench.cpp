@@ -69,9 +69,8 @@ void BM_ExpandCalls(benchmark::State& bench) {
     ExpanderState run;
     Init(&run, settings);
     MakeCalls(&run.text, calls);
-    RecognisedCalls recognised;
     bench.ResumeTiming();
-    ExpandUntilStable(&run, nullptr, &recognised);
+    ExpandUntilStable(&run, nullptr);
     if (Count(&run.text) != 3 * calls || !run.unresolved.empty())
       bench.SkipWithError("the calls did not expand");
     bench.PauseTiming();

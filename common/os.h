@@ -56,7 +56,6 @@ bool OsListDirectory(const std::string& dir, std::vector<std::string>* names);
 enum class OsOpenMode {
   kRead,            // read only; a directory is refused (an access-denied error)
   kWrite,           // write an existing file, left as it is (a probe)
-  kWriteTruncate,   // write an existing file, emptied
   kCreateTruncate,  // write, created or emptied
   kCreateNew,       // write a file that must not exist yet
   // Write an existing entry where it is: a regular file (emptied) that is no link, or a

@@ -41,8 +41,6 @@ int OpenFlags(OsOpenMode mode) {
       return O_RDONLY;
     case OsOpenMode::kWrite:
       return O_WRONLY;
-    case OsOpenMode::kWriteTruncate:
-      return O_WRONLY | O_TRUNC;
     case OsOpenMode::kCreateTruncate:
       return O_WRONLY | O_CREAT | O_TRUNC;
     case OsOpenMode::kCreateNew:

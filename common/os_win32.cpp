@@ -120,14 +120,18 @@ OsKind OsKindOf(const std::string& path) {
 
 OsError OsLookUp(const std::string& path, OsEntry* entry) {
   *entry = OsEntry();
+  entry->kind = OsKindOf(path);  // first: a device (NUL, CON) has no attributes to ask for
   DWORD attributes = GetFileAttributesW(Wide(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
+    if (entry->kind != OsKind::kNone) {
+      entry->exists = true;
+      return 0;
+    }
     DWORD err = GetLastError();
     return err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND ? 0 : static_cast<OsError>(err);
   }
   entry->exists = true;
   entry->link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-  entry->kind = OsKindOf(path);
   return 0;
 }
 
@@ -168,9 +172,6 @@ OsError OsOpen(const std::string& path, OsOpenMode mode, OsHandle* handle,
       access = GENERIC_READ;  // a directory is refused: access denied
       break;
     case OsOpenMode::kWrite:
-      break;
-    case OsOpenMode::kWriteTruncate:
-      disposition = TRUNCATE_EXISTING;
       break;
     case OsOpenMode::kCreateTruncate:
       disposition = OPEN_ALWAYS;  // emptied below; CREATE_ALWAYS refuses hidden files

@@ -80,9 +80,20 @@ TEST_F(OsWin32Test, LookUpAndWriteInPlace) {
   EXPECT_EQ(OsWriteAll(handle, "new", 3), 0);
   OsClose(handle);
   EXPECT_EQ(Read("old.dat"), "new");
-  ASSERT_EQ(OsOpen("NUL", OsOpenMode::kWriteInPlace, &handle), 0);
-  EXPECT_EQ(OsWriteAll(handle, "gone", 4), 0);
-  OsClose(handle);
+  // Under wine NUL is the machine's /dev/null, which may be no device on a broken machine.
+  HANDLE nul = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+  bool device = nul != INVALID_HANDLE_VALUE && GetFileType(nul) == FILE_TYPE_CHAR;
+  if (nul != INVALID_HANDLE_VALUE) CloseHandle(nul);
+  if (device) {
+    OsEntry entry;
+    EXPECT_EQ(OsLookUp("NUL", &entry), 0);
+    EXPECT_TRUE(entry.exists);
+    EXPECT_EQ(entry.kind, OsKind::kOther);
+    ASSERT_EQ(OsOpen("NUL", OsOpenMode::kWriteInPlace, &handle), 0);
+    EXPECT_EQ(OsWriteAll(handle, "gone", 4), 0);
+    OsClose(handle);
+  }
   EXPECT_NE(OsOpen(dir_ + "/none.dat", OsOpenMode::kWriteInPlace, &handle), 0);
   EXPECT_FALSE(std::filesystem::exists(dir_ + "/none.dat"));
 }

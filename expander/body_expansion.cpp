@@ -245,8 +245,9 @@ bool SubstitutePrepared(const CallExpansion& call, const PreparedDefinition& def
 
 }  // namespace
 
-bool ExpandCall(ExpanderState* run, ExpansionRoom* room, std::string_view call_text,
-                uint32_t line_index, LineOrigin origin, LineList* out) {
+bool ExpandCall(ExpanderState* run, std::string_view call_text, uint32_t line_index,
+                LineOrigin origin, LineList* out) {
+  ExpansionRoom* room = &run->room;
   const char* text = call_text.data();
   size_t n = call_text.size();
   // The call's name, "object.method": the object part holds no ".", so it names one pair.

@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -13,28 +12,12 @@
 #include "expander/expander_state.h"
 #include "expander/line_list.h"
 
-// Bytes that live for one expansion (local-label names met in the text being
-// substituted), in chunks that never move.
-struct ScratchBytes {
-  static constexpr size_t kChunkSize = 1u << 16;
-  std::vector<std::unique_ptr<char[]>> chunks;
-  size_t chunk = 0;  // chunk in use
-  size_t used = 0;   // bytes used in it
-};
-
-// Working memory for the expansions of one pass, handed from each call to the next so
-// that a call allocates nothing: what one call leaves in it the next one overwrites.
-struct ExpansionRoom {
-  std::vector<Binding> bindings;
-  ScratchBytes scratch;
-};
-
 // The call at call_text in the line at line_index of the pass's text (origin: that line's)
 // is expanded: when it has a definition, its body lines are appended to out, each with the
 // origin of its body line and the new expansion's number. True when the whole body was
 // appended; false when the call has no definition (out untouched) or a body line failed
 // (out holds the lines before it).
-bool ExpandCall(ExpanderState* run, ExpansionRoom* room, std::string_view call_text,
-                uint32_t line_index, LineOrigin origin, LineList* out);
+bool ExpandCall(ExpanderState* run, std::string_view call_text, uint32_t line_index,
+                LineOrigin origin, LineList* out);
 
 #endif  // EXPANDER_BODY_EXPANSION_H_

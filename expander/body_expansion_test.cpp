@@ -64,7 +64,7 @@ class BodyExpansionTest : public ::testing::Test {
     CallSpan span;
     testing::internal::CaptureStdout();
     *ok = RecogniseCall(line.data(), line.size(), work, &span) &&
-          ExpandCall(&run_->run, &room_, std::string_view(span.text, span.length), line_index,
+          ExpandCall(&run_->run, std::string_view(span.text, span.length), line_index,
                      LineOrigin{}, &out_);
     return testing::internal::GetCapturedStdout();
   }
@@ -84,7 +84,6 @@ class BodyExpansionTest : public ::testing::Test {
   ScratchDir scratch_;
   const std::string dir_ = scratch_.path;
   std::unique_ptr<TestRun> run_;
-  ExpansionRoom room_;
   LineList out_{};
 };
 
@@ -168,7 +167,7 @@ TEST_F(BodyExpansionTest, LocalLabelsAreBoundWhenFirstMet) {
   std::string line;
   std::ofstream(dir_ + "/T.mac", std::ios::binary) << "S\r\n@Lb @La @Lb @1\r\n.\r\n";
   testing::internal::CaptureStdout();
-  ok = ExpandCall(&run_->run, &room_, "T.S(v)", 0, LineOrigin{}, &out_);
+  ok = ExpandCall(&run_->run, "T.S(v)", 0, LineOrigin{}, &out_);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_TRUE(ok);
   EXPECT_EQ(Lines(&out_), (Strings{"AGL3 AGL4 AGL3 v"}));
@@ -227,8 +226,8 @@ TEST_F(BodyExpansionTest, ExpandsTheFillExampleFromItsLibrary) {
 TEST_F(BodyExpansionTest, MadeLinesKnowTheirBodyLinesAndTheirExpansion) {
   bool ok = false;
   LineOrigin call{4, 0, 0};
-  ASSERT_TRUE(ExpandCall(&run_->run, &room_, "Video.Print(m)", 3, call, &out_));
-  ASSERT_TRUE(ExpandCall(&run_->run, &room_, "Video.Fill", 5, LineOrigin{7, 1, 0}, &out_));
+  ASSERT_TRUE(ExpandCall(&run_->run, "Video.Print(m)", 3, call, &out_));
+  ASSERT_TRUE(ExpandCall(&run_->run, "Video.Fill", 5, LineOrigin{7, 1, 0}, &out_));
   (void)ok;
   std::vector<uint32_t> lines, expansions;
   for (const LineNode* node = out_.head; node; node = node->next) {

@@ -4,6 +4,7 @@
 #define EXPANDER_CALL_BINDING_H_
 
 #include <cstddef>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -20,6 +21,22 @@ struct Binding {
   bool valueHasAt;   // the value holds an "@", so the text it brings in is scanned again
   bool valueHasDot;  // the value holds a "."
   char label[14];    // "AGL" and the label's number
+};
+
+// Bytes that live for one expansion (local-label names met in the text being
+// substituted), in chunks that never move.
+struct ScratchBytes {
+  static constexpr size_t kChunkSize = 1u << 16;
+  std::vector<std::unique_ptr<char[]>> chunks;
+  size_t chunk = 0;  // chunk in use
+  size_t used = 0;   // bytes used in it
+};
+
+// The binding list of the call being expanded and the bytes of its label names: memory
+// that each call takes over from the one before, so that a call allocates nothing.
+struct ExpansionRoom {
+  std::vector<Binding> bindings;
+  ScratchBytes scratch;
 };
 
 // The parts of a call text of n bytes. Each writes at most n bytes to out and returns how

@@ -108,7 +108,6 @@ void ExpandPass(ExpanderState* run, LineList* source, LineList* output,
                 const RecognisedCalls& calls) {
   size_t next_call = 0;  // the first recognised call not yet reached
   char work[Text::kMax];
-  ExpansionRoom room;
   // Line i is the first of source; included lines are appended behind the rest.
   for (uint32_t i = 0; source->head; ++i) {
     LineNode* node = source->head;
@@ -129,7 +128,7 @@ void ExpandPass(ExpanderState* run, LineList* source, LineList* output,
     }
     std::string_view call_text = CallOf(node, i, calls, &next_call, work);
     bool is_call = !call_text.empty();  // a call text is never empty: it holds a "."
-    if (is_call && ExpandCall(run, &room, call_text, i, node->origin, output)) {
+    if (is_call && ExpandCall(run, call_text, i, node->origin, output)) {
       DropFirstLine(source);
       continue;
     }
@@ -138,7 +137,8 @@ void ExpandPass(ExpanderState* run, LineList* source, LineList* output,
   }
 }
 
-void ExpandUntilStable(ExpanderState* run, LineList* first_calls, RecognisedCalls* calls) {
+void ExpandUntilStable(ExpanderState* run, LineList* first_calls) {
+  RecognisedCalls* calls = &run->recognised;
   LineList current_calls, previous_calls, output;
   Init(&current_calls, &run->storage);
   Init(&previous_calls, &run->storage);
@@ -181,12 +181,11 @@ int RunExpansion(ExpanderState* run) {
   LineList loaded_calls, listing;
   Init(&loaded_calls, &run->storage);
   Init(&listing, &run->storage);
-  RecognisedCalls calls;
-  CollectCalls(&run->text, &loaded_calls, &calls);
+  CollectCalls(&run->text, &loaded_calls, &run->recognised);
   ThinOutRepeatedCalls(&loaded_calls, &listing,
                        run->settings.writeFiles ? run->settings.listing : std::string_view());
   Done(&listing);
-  ExpandUntilStable(run, &loaded_calls, &calls);
+  ExpandUntilStable(run, &loaded_calls);
   Done(&loaded_calls);
   if (!run->unresolved.empty()) {
     if (run->settings.console) {

@@ -30,8 +30,8 @@ int RunExpansionHosted(ExpanderState* run);
 
 // Runs passes over run->text until it holds no call or gives up (the calls left in
 // run->unresolved). first_calls, when given, is what CollectCalls has just collected from
-// the text into it and into calls; both are taken over.
-void ExpandUntilStable(ExpanderState* run, LineList* first_calls, RecognisedCalls* calls);
+// the text into it and into run->recognised; it is taken over.
+void ExpandUntilStable(ExpanderState* run, LineList* first_calls);
 // One pass over source into output, which is empty on entry; source is taken up line by
 // line and left empty (a line that passes unchanged is moved, not copied). calls are the
 // calls that CollectCalls recognised in source just before; lines are not recognised

@@ -76,8 +76,7 @@ TEST(ExpandUntilStableTest, CallsBehindIncludeLinesAreExpanded) {
   TestRun t(SettingsFor(scratch.path + "/main.src", "/nonexistent/brismond"));
   std::string include = "#" + scratch.path + "/s.inc";
   AddLines(&t.run.text, {include, "  Lib.Op(1)", include, "  Lib.Op(2)"});
-  RecognisedCalls calls;
-  ExpandUntilStable(&t.run, nullptr, &calls);
+  ExpandUntilStable(&t.run, nullptr);
   EXPECT_TRUE(t.run.unresolved.empty());
   EXPECT_EQ(Lines(&t.run.text),
             (std::vector<std::string>{"  mov ax, 1", "  mov ax, 2", "included", "included"}));

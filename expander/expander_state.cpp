@@ -10,6 +10,8 @@ void Init(ExpanderState* run, const RunSettings& settings) {
        run->settings.programPath);
   run->resolved.byName.clear();
   Init(&run->text, &run->storage);
+  run->recognised = RecognisedCalls();
+  run->room = ExpansionRoom();
   run->labelCounter = 0;
   run->messages.clear();
   run->unresolved.clear();
@@ -22,6 +24,9 @@ void Done(ExpanderState* run) {
   Done(&run->libraries);
   Done(&run->expansions);
   run->files.read.clear();
+  run->files.byName.clear();
+  run->recognised = RecognisedCalls();
+  run->room = ExpansionRoom();
   Done(&run->storage);
   Init(&run->text, &run->storage);
 }

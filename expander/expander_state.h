@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "expander/call_binding.h"
 #include "expander/call_resolution.h"
 #include "expander/call_syntax.h"
 #include "expander/line_list.h"
@@ -54,6 +55,11 @@ struct ExpanderState {
   MacroLibraries libraries;
   ResolvedCalls resolved;
   LineList text;            // the text being expanded; at the end, the product's lines
+  // Memory the passes reuse, held here so that a run ended in the middle of its work (a
+  // hosted one) leaves nothing allocated outside its record: the calls the last collection
+  // recognised, for the pass after it; the binding list of the call being expanded.
+  RecognisedCalls recognised;
+  ExpansionRoom room;
   int32_t labelCounter;     // number of the next local label
   std::vector<RunMessage> messages;        // in the order given
   std::vector<UnresolvedCall> unresolved;  // the calls left, when the run gave up on them

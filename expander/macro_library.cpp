@@ -64,33 +64,28 @@ uint32_t HashName(const char* bytes, size_t n) {
 
 // The slot of the name part: the one holding its first line, or the empty one where it
 // belongs.
-size_t HeaderSlot(const MacroLibrary& library, const char* name, size_t n) {
-  uint32_t mask = static_cast<uint32_t>(library.headerSlots.size()) - 1;
+uint32_t& HeaderSlot(MacroLibrary* library, const char* name, size_t n) {
+  uint32_t mask = static_cast<uint32_t>(library->headerSlots.size()) - 1;
   for (uint32_t at = HashName(name, n) & mask;; at = (at + 1) & mask) {
-    uint32_t slot = library.headerSlots[at];
-    if (slot == 0) return at;
-    ByteView line = LineView(library, slot - 1);
-    if (NameLength(line) == n && std::memcmp(line.bytes, name, n) == 0) return at;
+    uint32_t& slot = library->headerSlots[at];
+    if (slot == 0) return slot;
+    ByteView line = LineView(*library, slot - 1);
+    if (NameLength(line) == n && std::memcmp(line.bytes, name, n) == 0) return slot;
   }
 }
 
 void GrowHeaderTable(MacroLibrary* library) {
-  std::vector<uint32_t> old, old_lines;
+  std::vector<uint32_t> old;
   old.swap(library->headerSlots);
-  old_lines.swap(library->headerLines);
   library->headerSlots.assign(old.empty() ? 64 : old.size() * 2, 0);
-  library->headerLines.assign(library->headerSlots.size(), 0);
-  for (size_t k = 0; k < old.size(); ++k) {
-    if (old[k] == 0) continue;
-    ByteView line = LineView(*library, old[k] - 1);
-    size_t at = HeaderSlot(*library, line.bytes, NameLength(line));
-    library->headerSlots[at] = old[k];
-    library->headerLines[at] = old_lines[k];
+  for (uint32_t slot : old) {
+    if (slot == 0) continue;
+    ByteView line = LineView(*library, slot - 1);
+    HeaderSlot(library, line.bytes, NameLength(line)) = slot;
   }
 }
 
-// Indexes the line at offset, line number number of the file.
-void IndexLine(MacroLibrary* library, uint32_t offset, uint32_t number) {
+void IndexLine(MacroLibrary* library, uint32_t offset) {
   ByteView line = LineView(*library, offset);
   if (line.length == 1 && line.bytes[0] == '.') {
     library->endLines.push_back(offset);
@@ -98,13 +93,24 @@ void IndexLine(MacroLibrary* library, uint32_t offset, uint32_t number) {
   } else {
     ++library->linesAfterLastEnd;
   }
+  if (library->lineCount % MacroLibrary::kLinesPerCheckpoint == 1)
+    library->checkpoints.push_back(offset);
   // At most three quarters full: short probes, and the table stays small beside the lines.
   if ((library->headerCount + 1) * 4 > library->headerSlots.size() * 3) GrowHeaderTable(library);
-  size_t at = HeaderSlot(*library, line.bytes, NameLength(line));
-  if (library->headerSlots[at] != 0) return;  // an earlier line has this name part: the first one wins
-  library->headerSlots[at] = offset + 1;
-  library->headerLines[at] = number;
+  uint32_t& slot = HeaderSlot(library, line.bytes, NameLength(line));
+  if (slot != 0) return;  // an earlier line has this name part: the first one wins
+  slot = offset + 1;
   ++library->headerCount;
+}
+
+// The line number (from 1) of the line at offset: counted on from the checkpoint in front
+// of it, a few lines at most.
+uint32_t LineNumberOf(const MacroLibrary& library, uint32_t offset) {
+  auto after = std::upper_bound(library.checkpoints.begin(), library.checkpoints.end(), offset);
+  size_t k = static_cast<size_t>(after - library.checkpoints.begin()) - 1;
+  uint32_t number = static_cast<uint32_t>(k * MacroLibrary::kLinesPerCheckpoint + 1);
+  for (uint32_t at = library.checkpoints[k]; at != offset; NextLine(library, at, &at)) ++number;
+  return number;
 }
 
 // Chunk k holds 16 KiB << k, at most 1 MiB: a small library takes little memory.
@@ -142,7 +148,7 @@ void LoadLibrary(SourceFiles* files, std::string_view path, MacroLibrary* librar
     if (cut) library->cutLines.push_back(offset);
     library->chunkUsed.back() += static_cast<uint32_t>(1 + length);
     ++library->lineCount;
-    IndexLine(library, offset, library->lineCount);
+    IndexLine(library, offset);
   }
   DosClose(&file);
   library->loaded = true;
@@ -158,12 +164,12 @@ bool DefinitionIn(const MacroLibrary& library, std::string_view name, FoundDefin
   uint32_t header = 0;
   bool named = false;
   if (!library.headerSlots.empty()) {
-    size_t at = HeaderSlot(library, name.data(), name.size());
-    named = library.headerSlots[at] != 0;
-    header = library.headerSlots[at] - 1;
-    found->headerLine = library.headerLines[at];
+    uint32_t slot = HeaderSlot(const_cast<MacroLibrary*>(&library), name.data(), name.size());
+    named = slot != 0;
+    header = slot - 1;
   }
   if (!named) return false;
+  found->headerLine = LineNumberOf(library, header);
   found->header = LineView(library, header);
   auto end = std::upper_bound(library.endLines.begin(), library.endLines.end(), header);
   bool complete = end != library.endLines.end();  // else the file ends first

@@ -30,10 +30,13 @@ struct MacroLibrary {
   std::vector<std::unique_ptr<char[]>> chunks;
   std::vector<uint32_t> chunkUsed;    // bytes used in each chunk
   std::vector<uint32_t> headerSlots;  // place + 1 of a name part's first line; 0 empty
-  std::vector<uint32_t> headerLines;  // beside each slot: that line's number, from 1
   uint32_t headerCount = 0;
   std::vector<uint32_t> endLines;  // places of the lines that are exactly "."
   std::vector<uint32_t> cutLines;  // places of the lines cut at 255 bytes, in order
+  // Places of lines 1, 1 + kLinesPerCheckpoint, ...: a line's number is counted from the
+  // one in front of it.
+  static constexpr uint32_t kLinesPerCheckpoint = 64;
+  std::vector<uint32_t> checkpoints;
   uint32_t lineCount = 0;
   uint32_t linesAfterLastEnd = 0;  // lines behind the last end line (all when there is none)
 };

@@ -277,6 +277,34 @@ TEST_F(MacroLibraryTest, ALibraryPastTheChunksAPlaceCanNameStopsTheRun) {
   }
 }
 
+// A definition knows where it stands: the header's line number counts every line before
+// it, long ones and empty ones too, wherever it falls among the library's chunks.
+TEST_F(MacroLibraryTest, AHeadersLineNumberCountsEveryLineBeforeIt) {
+  std::vector<int> headers = {1, 63, 64, 65, 66, 128, 129, 130, 700, 2000};
+  std::string text;
+  int number = 0;
+  for (int header : headers) {
+    while (number + 1 < header) {
+      ++number;
+      text += number % 7 == 0 ? "" : (number % 5 == 0 ? std::string(300, 'f') : " filler");
+      text += "\r\n";
+    }
+    text += "H" + std::to_string(header) + "\r\n";
+    ++number;
+  }
+  text += ".\r\n";
+  Write("Many.mac", text);
+  for (int header : headers) {
+    SCOPED_TRACE(header);
+    ExpanderState* run = Run();
+    FoundDefinition found;
+    ASSERT_TRUE(LookUpDefinition(&run->libraries, &run->files, "Many",
+                                 "H" + std::to_string(header), &found));
+    EXPECT_EQ(found.headerLine, static_cast<uint32_t>(header));
+    EXPECT_EQ(run->files.read[found.file].name, Path("Many.mac"));
+  }
+}
+
 TEST_F(MacroLibraryTest, TheLibraryBesideTheSourceDecidesAlone) {
   Write("src/Video.mac", "Print\r\n beside source\r\n.\r\n");
   Write("bin/Video.mac", "Print\r\n beside program\r\n.\r\nScroll\r\n up\r\n.\r\n");

@@ -185,6 +185,21 @@ TEST_F(OriginsTest, MemoryFilesFollowTheNameRules) {
   EXPECT_EQ(Lines(&t.run.text), (std::vector<std::string>{" from memory", "included"}));
 }
 
+// A file read twice is one entry of the table, and both readings' lines name it.
+TEST_F(OriginsTest, AFileReadTwiceIsOneEntry) {
+  RunSettings settings = InMemory();
+  settings.memoryFiles[0].bytes = " Video.NewLine\r\n#messages.inc\r\n#MESSAGES.INC\r\n";
+  TestRun t(settings);
+  ASSERT_EQ(RunExpansionHosted(&t.run), 0);
+  size_t includes = 0;
+  for (const SourceFile& file : t.run.files.read) includes += file.role == FileRole::kInclude;
+  EXPECT_EQ(includes, 1u);
+  std::vector<std::string> firsts;
+  for (const LineNode* node = t.run.text.head; node; node = node->next)
+    if (node->origin.expansion == 0 && node->origin.line == 1) firsts.push_back(Where(t.run, node->origin));
+  EXPECT_EQ(firsts, (std::vector<std::string>{"messages.inc:1", "messages.inc:1"}));
+}
+
 // An end inside a hosted run comes back as its exit code, with the record readable.
 TEST_F(OriginsTest, AHostedRunsEndComesBackWithItsMessages) {
   RunSettings settings = InMemory();

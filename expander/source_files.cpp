@@ -68,21 +68,31 @@ void OpenMemory(const MemoryFile& memory, DosFile* file) {
 
 void Init(SourceFiles* files, const std::vector<MemoryFile>* memory) {
   files->read.clear();
+  files->byName.clear();
   files->memory = memory;
 }
 
 namespace {
 
-// Adds the file just opened to the table; *id is its index there. The indexes are 16-bit,
-// kNoFile kept apart: past that a file read has no index.
+// Adds the file just opened to the table unless it is there; *id is its index there. The
+// indexes are 16-bit, kNoFile kept apart: past that a file read has no index.
 void Record(SourceFiles* files, const DosFile& file, bool from_memory, FileRole role,
             LineOrigin includedAt, uint16_t* id) {
+  std::string key = (from_memory ? "m" : "d") + file.path;  // a memory file is not the disk's
+  if (!file.standard) {
+    auto known = files->byName.find(key);
+    if (known != files->byName.end()) {
+      *id = known->second;
+      return;
+    }
+  }
   if (files->read.size() >= LineOrigin::kNoFile) {
     *id = LineOrigin::kNoFile;
     return;
   }
   *id = static_cast<uint16_t>(files->read.size());
   files->read.push_back(SourceFile{file.path, file.standard, from_memory, role, includedAt});
+  if (!file.standard) files->byName.emplace(std::move(key), *id);
 }
 
 }  // namespace

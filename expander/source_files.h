@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "common/dos_file.h"
@@ -28,15 +29,19 @@ struct SourceFile {
   LineOrigin includedAt;  // kInclude: the include line that read it
 };
 
-// The table of a run's files. memory: the files handed from memory (nullptr: none), which
-// the table reads instead of the disk; they must outlive the table.
+// The table of a run's files: each file once, in the order first read (a file read again,
+// as an include of itself is, keeps its first entry); each reading of standard input is an
+// entry of its own. memory: the files handed from memory (nullptr: none), which the table
+// reads instead of the disk; they must outlive the table.
 struct SourceFiles {
   std::vector<SourceFile> read;
+  std::unordered_map<std::string, uint16_t> byName;  // the index of each file's entry
   const std::vector<MemoryFile>* memory;
 };
 
 void Init(SourceFiles* files, const std::vector<MemoryFile>* memory);
-// Opens name for reading and adds it to the table as role; *id is its index there. A
+// Opens name for reading and adds it to the table as role (unless it is there); *id is its
+// index there. A
 // memory file of that name is read from its bytes; else the disk (DosTryOpenRead: an empty
 // name is standard input). Returns 0, or the DOS error number (nothing added).
 // REQUIRES: the file is read by the caller at once, and closed with DosClose.

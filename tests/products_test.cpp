@@ -642,6 +642,9 @@ TEST_F(ProductsTest, AFileSizeLimitKeepsTheOldProduct) {
 // run stops with 5; the link and its target stay as they were.
 TEST_F(ProductsTest, PlantedLinksInSharedDirectoriesAreNeverFollowed) {
   if (getuid() != 0) GTEST_SKIP() << "needs root: three users own the directory, the link and the run";
+  std::string why;
+  std::string device = NullDevice(dir_, &why);  // never the machine's /dev/null
+  if (device.empty()) GTEST_SKIP() << why;
   const int victim = 65534, planter = 65533;
   chmod(dir_.c_str(), 0755);
   struct Shared {
@@ -671,7 +674,7 @@ TEST_F(ProductsTest, PlantedLinksInSharedDirectoriesAreNeverFollowed) {
           lchown(entry.path().c_str(), static_cast<uid_t>(victim), static_cast<gid_t>(victim));
         Write("precious", "precious");
         chown(Path("precious").c_str(), static_cast<uid_t>(victim), static_cast<gid_t>(victim));
-        std::string target = p.to_device ? "/dev/null" : Path("precious");
+        std::string target = p.to_device ? device : Path("precious");
         std::string link = room + "/" + k.product;
         ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
         lchown(link.c_str(), static_cast<uid_t>(p.owner), static_cast<gid_t>(p.owner));
@@ -714,8 +717,11 @@ TEST_F(ProductsTest, PlantedLinksInSharedDirectoriesAreNeverFollowed) {
 TEST_F(ProductsTest, InPlaceWritingNeverFollowsALinkToAFile) {
   int user = getuid() == 0 ? 65534 : -1;
   chmod(dir_.c_str(), 0755);
+  std::string why;
+  std::string device = NullDevice(dir_, &why);  // never the machine's /dev/null
   for (const Kind& k : Kinds()) {
     for (bool to_device : {false, true}) {
+      if (to_device && device.empty()) continue;
       SCOPED_TRACE(std::string(k.label) + (to_device ? ", link to a device" : ", link to a file"));
       std::string locked = dir_ + "/locked";
       chmod(locked.c_str(), 0755);
@@ -727,7 +733,7 @@ TEST_F(ProductsTest, InPlaceWritingNeverFollowsALinkToAFile) {
       }
       Write("target", "precious");
       chmod(Path("target").c_str(), 0666);
-      std::string target = to_device ? "/dev/null" : Path("target");
+      std::string target = to_device ? device : Path("target");
       ASSERT_EQ(symlink(target.c_str(), (locked + "/" + k.product).c_str()), 0);
       chmod(locked.c_str(), 0555);
       ChildSetup setup;
@@ -739,6 +745,7 @@ TEST_F(ProductsTest, InPlaceWritingNeverFollowsALinkToAFile) {
     }
   }
   chmod((dir_ + "/locked").c_str(), 0755);
+  if (device.empty()) GTEST_SKIP() << "the links to a device: " << why;
 }
 
 // The check of what an existing product is fails (an input/output error injected into
@@ -754,16 +761,19 @@ TEST_F(ProductsTest, AProductWhoseKindCannotBeLearnedIsNeverReplaced) {
     GTEST_SKIP() << "strace cannot trace here (no ptrace permission)";
   struct Product {
     const char* label;
-    bool device;  // a character device made here (root only), else a link to /dev/null
+    bool device;  // a character device made here (root only), else a link to a null device
   };
-  std::vector<Product> products = {{"link to /dev/null", false}};
+  std::string why;
+  std::string device = NullDevice(dir_, &why);  // never the machine's /dev/null
+  if (device.empty()) GTEST_SKIP() << why;
+  std::vector<Product> products = {{"link to a null device", false}};
   if (getuid() == 0) products.push_back({"character device", true});
   for (const Kind& k : Kinds()) {
     for (const Product& p : products) {
       SCOPED_TRACE(std::string(k.label) + ", " + p.label);
       // Every call of the kind the run makes, counted on a run without a fault.
       std::filesystem::remove(Path(k.product));
-      ASSERT_EQ(symlink("/dev/null", Path(k.product).c_str()), 0);
+      ASSERT_EQ(symlink(device.c_str(), Path(k.product).c_str()), 0);
       std::vector<std::string> counting =
           StraceWords({"-e", "trace=%%stat", "-o", Path("stat calls"), ProgramPath(k.program)});
       counting.insert(counting.end(), k.args.begin(), k.args.end());
@@ -777,7 +787,7 @@ TEST_F(ProductsTest, AProductWhoseKindCannotBeLearnedIsNeverReplaced) {
         if (p.device)
           ASSERT_EQ(mknod(Path(k.product).c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
         else
-          ASSERT_EQ(symlink("/dev/null", Path(k.product).c_str()), 0);
+          ASSERT_EQ(symlink(device.c_str(), Path(k.product).c_str()), 0);
         std::vector<std::string> args = StraceWords(
             {"-o", "/dev/null", "-e", "inject=%%stat:error=EIO:when=" + std::to_string(n),
              ProgramPath(k.program)});
