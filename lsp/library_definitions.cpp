@@ -2,7 +2,7 @@
 // call can give, the first header line of that name with the end line that closes it.
 #include "lsp/library_definitions.h"
 
-#include <algorithm>
+#include <unordered_set>
 
 #include "expander/macro_library.h"
 #include "lsp/line_call.h"
@@ -36,19 +36,16 @@ void ListLibraryDefinitions(const FileText& library, std::vector<LibraryDefiniti
   // A definition longer than a list holds is the line limit when looked up: such a library
   // is not looked into.
   if (library.lines.size() > 65535) return;
-  FoundDefinition found;
-  LookUpDefinition(&libraries, &files, object.view(), "", &found);  // reads the library
-  const MacroLibrary* read = LibraryAt(&libraries, DecidingLibraryPath(&libraries, &files, object.view()));
-  // The index's first line of each name part, in the file's order.
-  std::vector<uint32_t> first_lines;
-  for (size_t slot = 0; slot < read->headerSlots.size(); ++slot)
-    if (read->headerSlots[slot] != 0) first_lines.push_back(read->headerLines[slot]);
-  std::sort(first_lines.begin(), first_lines.end());
-  for (uint32_t number : first_lines) {
-    if (number < 1 || number > library.lines.size()) continue;
-    const Text& line = library.lines[number - 1].text;
+  // Each line is asked once per name: the lookup says which line is that name's header
+  // (the first whose name part it is) and where its definition ends.
+  std::unordered_set<std::string> asked;
+  for (size_t i = 0; i < library.lines.size(); ++i) {
+    const Text& line = library.lines[i].text;
     Text method = HeaderMethod(line);
-    if (!CallCanName(method) || !LookUpDefinition(&libraries, &files, object.view(), method.view(), &found)) continue;
+    if (!asked.insert(method.str()).second || !CallCanName(method)) continue;
+    FoundDefinition found;
+    if (!LookUpDefinition(&libraries, &files, object.view(), method.view(), &found)) continue;
+    if (found.headerLine != i + 1) continue;
     uint32_t end = found.headerLine + 1 + static_cast<uint32_t>(found.body.size());
     definitions->push_back(LibraryDefinition{method, line, found.headerLine, end});
   }
