@@ -114,13 +114,17 @@ std::unique_ptr<FileText> ReadFileText(DocumentStore* documents, std::string_vie
   return text;
 }
 
-const FileText* TextOfFile(SourceAnalysis* analysis, DocumentStore* documents, uint16_t file) {
-  auto it = analysis->texts.find(file);
+const FileText* TextAt(SourceAnalysis* analysis, DocumentStore* documents, const std::string& path) {
+  auto it = analysis->texts.find(path);
   if (it != analysis->texts.end()) return it->second.get();
-  std::unique_ptr<FileText> text = ReadFileText(documents, FilePath(*analysis, file));
+  std::unique_ptr<FileText> text = ReadFileText(documents, path);
   const FileText* kept = text.get();
-  analysis->texts[file] = std::move(text);
+  analysis->texts[path] = std::move(text);
   return kept;
+}
+
+const FileText* TextOfFile(SourceAnalysis* analysis, DocumentStore* documents, uint16_t file) {
+  return TextAt(analysis, documents, FilePath(*analysis, file));
 }
 
 Json LineRange(const FileText& text, uint32_t line, size_t begin, size_t end) {

@@ -28,9 +28,9 @@ struct SourceAnalysis {
   std::string folder;  // the run's current folder
   std::unique_ptr<ExpanderState> run;
   int exitCode = 0;
-  // The texts of the files the run read, by their index in the run's table, made when first
-  // asked for (an open document's text, else the file's bytes on disk).
-  std::map<uint16_t, std::unique_ptr<FileText>> texts;
+  // The texts of the files the run read, by their paths, made when first asked for (an
+  // open document's text, else the file's bytes on disk); none for one that cannot be read.
+  std::map<std::string, std::unique_ptr<FileText>, std::less<>> texts;
 };
 
 // Runs the expander over the source document. programPath: where libraries "beside the
@@ -46,6 +46,8 @@ uint16_t FileNumber(const SourceAnalysis& analysis, std::string_view path);
 bool AnalysisRead(const SourceAnalysis& analysis, std::string_view path);
 // The text of file number file (nullptr when it cannot be read now).
 const FileText* TextOfFile(SourceAnalysis* analysis, DocumentStore* documents, uint16_t file);
+// The text of the file at path (absolute), as TextOfFile.
+const FileText* TextAt(SourceAnalysis* analysis, DocumentStore* documents, const std::string& path);
 // The text of the file at path: the open document's, else the file's bytes (nullptr when it
 // cannot be read).
 std::unique_ptr<FileText> ReadFileText(DocumentStore* documents, std::string_view path);

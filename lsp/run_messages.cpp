@@ -59,8 +59,23 @@ LineOrigin ReferenceLine(SourceAnalysis* analysis, DocumentStore* documents, Lin
   return LineOrigin{};
 }
 
-void Add(std::vector<RunProblem>* problems, const ExpanderState& run, RunProblem problem) {
-  problem.notes = CallChain(run.expansions, problem.where);
+RunPlace PlaceOf(const SourceAnalysis& analysis, LineOrigin origin, bool call_site, std::string note) {
+  RunPlace place;
+  place.path = FilePath(analysis, origin.file);
+  place.line = origin.line;
+  place.callSite = call_site;
+  place.note = std::move(note);
+  return place;
+}
+
+// The problem at where, with the call sites of where's line behind it.
+void Add(std::vector<RunProblem>* problems, const SourceAnalysis& analysis, RunProblem problem,
+         LineOrigin where, bool about_call, LineOrigin body_line = LineOrigin{}) {
+  problem.places.insert(problem.places.begin(), PlaceOf(analysis, where, about_call, problem.text));
+  if (body_line.file != LineOrigin::kNoFile)
+    problem.places.push_back(PlaceOf(analysis, body_line, false, "the body line that holds it"));
+  for (const LineOrigin& call : CallChain(analysis.run->expansions, where))
+    problem.places.push_back(PlaceOf(analysis, call, true, "in the expansion of the call here"));
   problems->push_back(std::move(problem));
 }
 
@@ -79,32 +94,34 @@ void CollectRunProblems(SourceAnalysis* analysis, DocumentStore* documents, std:
                                message.where.expansion, message.where.file);
     if (!seen.insert(key).second) continue;
     RunProblem problem;
-    problem.where = message.where;
+    LineOrigin body_line;
     switch (message.kind) {
       case MessageKind::kFileNotFound:
         problem.text = "include file " + Quoted(message.text) + " not found";
         break;
       case MessageKind::kMacroNotFound:
         problem.text = "the reference @" + Utf8FromCp866(message.text) + " has no value in this call";
-        problem.aboutCall = true;
-        problem.bodyLine = ReferenceLine(analysis, documents, message.where, message.text);
+        body_line = ReferenceLine(analysis, documents, message.where, message.text);
         break;
       case MessageKind::kSourceLineFault:
         problem.text = "a body line of this call cannot be substituted: " + Quoted(message.text);
-        problem.aboutCall = true;
         break;
     }
-    Add(problems, *run, std::move(problem));
+    Add(problems, *analysis, std::move(problem), message.where, message.kind != MessageKind::kFileNotFound,
+        body_line);
   }
   // A run that stopped (a run-time error, the line limit) says so at the source's top: it
   // has no line of its own to stand at.
-  uint16_t source = FileNumber(*analysis, analysis->path);
-  if (analysis->exitCode != 0 && analysis->exitCode != 1 && source != LineOrigin::kNoFile) {
+  if (analysis->exitCode != 0 && analysis->exitCode != 1) {
     RunProblem problem;
-    problem.where = LineOrigin{1, 0, source};
     problem.text = analysis->exitCode == 203
                        ? "the expansion stopped: run-time error 203 (out of memory: a text or a definition reached 65535 lines)"
                        : "the expansion stopped: run-time error " + std::to_string(analysis->exitCode);
+    RunPlace top;
+    top.path = analysis->path;
+    top.line = 1;
+    top.note = problem.text;
+    problem.places.push_back(top);
     problems->push_back(std::move(problem));
   }
   // One error per call name left, at the first line that holds it.
@@ -112,9 +129,7 @@ void CollectRunProblems(SourceAnalysis* analysis, DocumentStore* documents, std:
   for (const UnresolvedCall& call : run->unresolved) {
     if (!named.insert(call.name).second) continue;
     RunProblem problem;
-    problem.where = call.where;
-    problem.aboutCall = true;
     problem.text = "unresolved call " + Quoted(call.name) + ": " + UnresolvedReason(analysis, call.name);
-    Add(problems, *run, std::move(problem));
+    Add(problems, *analysis, std::move(problem), call.where, true);
   }
 }

@@ -4,20 +4,28 @@
 #ifndef LSP_RUN_MESSAGES_H_
 #define LSP_RUN_MESSAGES_H_
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "lsp/analysis.h"
 
+// A place a problem names: a line of a file, and what on it is meant.
+struct RunPlace {
+  std::string path;   // absolute
+  uint32_t line = 0;  // from 1
+  uint16_t column = 0;     // the columns meant, from 1, end exclusive; 0: not given
+  uint16_t endColumn = 0;
+  bool callSite = false;   // without columns: the call on the line is meant
+  std::string note;        // what the place is, for related information; UTF-8
+};
+
 struct RunProblem {
   bool warning = false;
-  std::string text;             // in English, as brismond --messages=gnu says it; UTF-8
-  LineOrigin where;             // the line it is about
-  bool aboutCall = false;       // the call on that line is what is wrong: its columns are marked
-  std::vector<LineOrigin> notes;  // the call sites it came through, innermost first
-  // A further place to show, a library's body line that holds what is wrong; file kNoFile
-  // when there is none.
-  LineOrigin bodyLine;
+  std::string text;  // in English, as brismond --messages=gnu says it; UTF-8
+  // The line it is about first, then (a bad reference) the body line that holds it, then
+  // the call sites it came through, innermost first.
+  std::vector<RunPlace> places;
 };
 
 // A path as the editor shows it: its bytes as UTF-8 when they are, else as CP866.
