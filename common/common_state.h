@@ -72,9 +72,10 @@ struct CommonState {
   // The program's end.
   static constexpr int kMaxEndWork = 4;
   EndWork endWork[kMaxEndWork];
-  int endWorkCount;
+  volatile sig_atomic_t endWorkCount;
   volatile sig_atomic_t endWorkDone;  // how many of endWork have been started
   volatile sig_atomic_t breakPending;  // brismond: a break waits for the next check
+  volatile sig_atomic_t endAtOnce;  // a break's or a signal's end: its writes never wait
   EndHandler endHandler;  // none in the programs: an end ends the process
   void (*breakCheckHook)();  // none in the programs: runs at each check for a break
 
@@ -87,6 +88,9 @@ struct CommonState {
   // The operating system's hooks into the end: what a break and a termination request run.
   void (*volatile osOnBreak)();
   void (*volatile osOnEnd)();
+  // The program waits in a call that a break cuts short (an open, read or write given an
+  // on_interrupt): a break then ends the program from its handler, as nothing else could.
+  volatile sig_atomic_t osWaiting;
   unsigned long osMainThread;  // Windows: the thread whose blocked read a break cuts short
 };
 

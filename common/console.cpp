@@ -29,20 +29,36 @@ void AppendUtf8(std::string* out, unsigned char c) {
   *out += static_cast<char>(0x80 | (u & 0x3F));
 }
 
-// A console window takes UTF-16: the pending CP866 bytes are converted as they go out.
+// A console window takes UTF-16: the pending CP866 bytes are converted as they go out, a
+// piece at a time, so that an end out of memory still shows them.
 OsError WriteAsUtf16(std::string_view bytes) {
-  std::u16string units;
-  units.reserve(bytes.size());
-  for (char c : bytes) {
-    unsigned char b = static_cast<unsigned char>(c);
-    units += static_cast<char16_t>(b < 0x80 ? b : kCp866High[b - 0x80]);
+  char16_t units[256];
+  while (!bytes.empty()) {
+    size_t n = bytes.size() < 256 ? bytes.size() : 256;
+    for (size_t i = 0; i < n; ++i) {
+      unsigned char b = static_cast<unsigned char>(bytes[i]);
+      units[i] = static_cast<char16_t>(b < 0x80 ? b : kCp866High[b - 0x80]);
+    }
+    if (OsError err = OsWriteConsoleUnits(OsStandardOutput(), units, n)) return err;
+    bytes.remove_prefix(n);
   }
-  return OsWriteConsoleUnits(OsStandardOutput(), units.data(), units.size());
+  return 0;
 }
 
-// What is pending is written before any end; never inside a signal handler.
+// What is pending is written before any end; never inside a signal handler, and after a
+// break only what standard output takes without waiting.
 void FlushAtEnd(bool in_signal) {
-  if (!in_signal) ConsoleFlush();
+  if (in_signal) return;
+  if (!common.endAtOnce) {
+    ConsoleFlush();
+    return;
+  }
+  std::string out;
+  out.swap(common.consolePending);
+  if (common.consoleText == OsConsoleText::kUtf16)
+    WriteAsUtf16(out);
+  else
+    WriteForEnd(OsStandardOutput(), out.data(), out.size());
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ void EndWorkOfFiles(bool) {
     if (!file || file->replacing || !file->buffer || file->end == 0) continue;
     size_t pending = file->end;
     file->end = 0;
-    OsWriteAll(file->handle, file->buffer, pending);  // a failure here has nobody to tell
+    WriteForEnd(file->handle, file->buffer, pending);  // a failure here has nobody to tell
   }
 }
 

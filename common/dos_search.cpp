@@ -7,8 +7,11 @@
 
 #include "common/dos_file.h"
 #include "common/os.h"
+#include "common/program_end.h"
 
 namespace {
+
+constexpr uint16_t kModule = 0x0003;
 
 // The name part before the last "." and the extension after it (empty without a ".").
 void SplitAtLastDot(std::string_view s, std::string_view* name, std::string_view* ext) {
@@ -36,6 +39,10 @@ bool PartMatches(std::string_view mask, std::string_view part) {
     }
   }
   return i == part.size();
+}
+
+[[noreturn]] void StopSearch(OsError err, uint16_t line) {
+  RunErrorStop(DosErrorFromErrno(err, nullptr), ErrorSite{kModule, line});
 }
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
@@ -76,11 +83,20 @@ std::vector<std::string> DosFindFiles(std::string_view mask) {
   std::vector<std::string> names;
   std::string dir = DirectoryToList(dir_part);
   std::vector<std::string> listing;
-  if (!OsListDirectory(dir, &listing)) return names;
+  OsError err = 0;
+  if (!OsListDirectory(dir, &listing, &err)) {
+    // A directory that is not there has no match, as on DOS; one that fails to list stops.
+    int dos = OsDosError(err);
+    if (dos == kFileNotFound || dos == kPathNotFound) return names;
+    StopSearch(err, __LINE__);
+  }
   for (std::string& name : listing) {
     // Another run's product being written here is no file of the user's: never a match.
     if (!DosMaskMatches(file_mask, name) || DosIsNewProductFile(name)) continue;
-    if (OsKindOf(dir + "/" + name) == OsKind::kRegular) names.push_back(std::move(name));
+    OsEntry entry;
+    err = OsLookUp(dir + "/" + name, &entry);
+    if (err) StopSearch(err, __LINE__);  // what it is cannot be learned: never dropped unseen
+    if (entry.kind == OsKind::kRegular) names.push_back(std::move(name));
   }
 
   std::sort(names.begin(), names.end(), DosNameBefore);

@@ -26,7 +26,8 @@ bool DosNameBefore(std::string_view a, std::string_view b);
 // mask, in name order (DosNameBefore). Each result is the mask's
 // directory part as typed ("\" and "/" both end it) followed by the found name, so it opens
 // the file that matched. The directory is found as a DOS name (DosPath); one that does not
-// exist or cannot be listed gives no match, as does a mask longer than a DOS name. Open
+// exist gives no match, as does a mask longer than a DOS name. A directory that cannot be
+// listed, or a match whose kind cannot be learned, is the run-time error stop. Open
 // the results with DosOpenFound, the directory part (DosMaskDirectory) apart from the found
 // name: together they may pass 255 bytes, and on this system a name may hold a "\".
 std::vector<std::string> DosFindFiles(std::string_view mask);

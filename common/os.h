@@ -48,8 +48,10 @@ bool OsSameName(const std::string& a, const std::string& b);
 // The current directory's path, "/" between its parts; empty when it cannot be learned.
 std::string OsCurrentDirectory();
 // Every name in directory dir but "." and "..", in the system's order; false when dir cannot
-// be listed. On Windows the long names only (never 8.3 ones), hidden and system included.
-bool OsListDirectory(const std::string& dir, std::vector<std::string>* names);
+// be listed (or a listing breaks off), with the system's error in *err when given. On
+// Windows the long names only (never 8.3 ones), hidden and system included.
+bool OsListDirectory(const std::string& dir, std::vector<std::string>* names,
+                     OsError* err = nullptr);
 
 // --- Files -----------------------------------------------------------------------------
 
@@ -67,6 +69,8 @@ enum class OsOpenMode {
 
 // Opens path; a blocking open that a signal interrupts is retried after on_interrupt (when
 // given) has had its say. A created file gets 0666 less the umask on POSIX.
+// A call given on_interrupt is one a break cuts short: on_interrupt runs before it waits,
+// and while it waits common.osWaiting is set (a break then ends the program at once).
 OsError OsOpen(const std::string& path, OsOpenMode mode, OsHandle* handle,
                void (*on_interrupt)() = nullptr);
 // Reads up to n bytes into buffer; *got is 0 only at the end. Retried as OsOpen is.
@@ -76,6 +80,9 @@ OsError OsRead(OsHandle handle, void* buffer, size_t n, size_t* got,
 // given) has had its say; a write that makes no progress is a full disk.
 // Async-signal-safe without on_interrupt.
 OsError OsWriteAll(OsHandle handle, const void* data, size_t n, void (*on_interrupt)() = nullptr);
+// Writes what the handle takes without waiting, in pieces; an error when the rest would
+// wait (dropped) or a write fails. For an end that must come at once. Async-signal-safe.
+OsError OsWriteNoWait(OsHandle handle, const void* data, size_t n);
 // Closes the handle; an interrupted close counts as done.
 OsError OsClose(OsHandle handle);
 
@@ -123,11 +130,13 @@ OsError OsTakeStandardStreams(OsHandle* in, OsHandle* out);
 
 // --- Break and termination -------------------------------------------------------------
 
-// on_break runs at a break (Ctrl-C, Ctrl-Break); on_end before the process ends by a
-// termination request (SIGTERM, SIGHUP; a closed console window), which then ends it as it
-// would have. Both run as a signal handler (POSIX) or on the system's handler thread
+// on_break runs at a break (Ctrl-C, Ctrl-Break); on_end before the process ends by any
+// other signal whose default ends it (SIGTERM, SIGHUP, SIGABRT, SIGSEGV, the real-time
+// ones, ...; a closed console window), which then ends it as it would have. One that
+// whoever started the run ignores stays ignored, but for SIGINT and SIGTERM. Both run as a
+// signal handler (POSIX) or on the system's handler thread
 // (Windows), so they may make only async-signal-safe calls. A closed pipe becomes a write
-// error instead of a silent death. REQUIRES: called once, never from a handler.
+// error instead of a silent death. REQUIRES: never called from a handler.
 void OsHandleBreak(void (*on_break)(), void (*on_end)());
 // Pending keystrokes of a console on standard input are discarded.
 void OsDiscardPendingKeys();

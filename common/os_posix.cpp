@@ -5,6 +5,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <langinfo.h>
+#include <limits.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/random.h>
@@ -146,10 +148,49 @@ void OnEndSignal(int signal_number) {
   raise(signal_number);  // delivered as the handler returns
 }
 
-// The signals besides SIGINT whose default ends the process, so that their end does the
-// end work too (a file-size limit in a build sandbox is SIGXFSZ). SIGPIPE is ignored instead.
-const int kEndSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2,
-                           SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF};
+// The signals whose default is not to end the process (or that cannot be caught), and
+// the two with handlers of their own: every other signal, real-time ones included, ends
+// the process after the end work (a file-size limit in a build sandbox is SIGXFSZ, a
+// crash SIGSEGV or SIGABRT, SIGPWR a failing power supply, ...).
+const int kOtherSignals[] = {
+    SIGKILL, SIGSTOP, SIGCHLD, SIGCONT, SIGTSTP, SIGTTIN, SIGTTOU, SIGURG, SIGWINCH,
+    SIGINT,  // the break
+    SIGPIPE,  // ignored: a closed pipe is a write error
+#ifdef SIGINFO
+    SIGINFO,
+#endif
+#ifdef SIGTHR
+    SIGTHR,
+#endif
+};
+
+bool EndsTheProcess(int signal_number) {
+  for (int other : kOtherSignals)
+    if (signal_number == other) return false;
+  return true;
+}
+
+// The highest signal number the system has (the last real-time one on Linux).
+int LastSignal() {
+#ifdef SIGRTMAX
+  return SIGRTMAX;
+#else
+  return NSIG - 1;
+#endif
+}
+
+// A call that a break cuts short waits with common.osWaiting set; a break noted before it
+// (or just as the wait begins) is seen first, by on_interrupt.
+void BeginWait(void (*on_interrupt)()) {
+  if (!on_interrupt) return;
+  on_interrupt();
+  common.osWaiting = 1;
+  if (!common.breakPending) return;
+  common.osWaiting = 0;
+  on_interrupt();
+}
+
+void EndWait() { common.osWaiting = 0; }
 
 // A signal ignored by whoever started the run (nohup) stays ignored, but for a break and
 // a request to end: those always reach the program.
@@ -199,21 +240,31 @@ bool OsEntryExists(const std::string& path) {
 
 bool OsSameName(const std::string& a, const std::string& b) { return a == b; }
 
-bool OsListDirectory(const std::string& dir, std::vector<std::string>* names) {
+bool OsListDirectory(const std::string& dir, std::vector<std::string>* names, OsError* err) {
   DIR* listing = opendir(dir.c_str());
-  if (!listing) return false;
-  while (const dirent* entry = readdir(listing)) {
+  if (!listing) {
+    if (err) *err = errno;
+    return false;
+  }
+  for (;;) {
+    errno = 0;  // readdir tells the end from a failure only by errno
+    const dirent* entry = readdir(listing);
+    if (!entry) break;
     if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
     names->emplace_back(entry->d_name);
   }
+  int failure = errno;
   closedir(listing);
-  return true;
+  if (err) *err = failure;
+  return failure == 0;
 }
 
 OsError OsOpen(const std::string& path, OsOpenMode mode, OsHandle* handle,
                void (*on_interrupt)()) {
   for (;;) {
+    BeginWait(on_interrupt);
     int fd = open(path.c_str(), OpenFlags(mode) | O_CLOEXEC | O_NOCTTY, 0666);
+    EndWait();
     if (mode == OsOpenMode::kWriteInPlace) fd = FinishInPlace(path, fd);
     if (fd >= 0) fd = AboveStandard(fd);
     if (fd >= 0) {
@@ -233,7 +284,9 @@ OsError OsOpen(const std::string& path, OsOpenMode mode, OsHandle* handle,
 
 OsError OsRead(OsHandle handle, void* buffer, size_t n, size_t* got, void (*on_interrupt)()) {
   for (;;) {
+    BeginWait(on_interrupt);
     ssize_t r = read(static_cast<int>(handle), buffer, n);
+    EndWait();
     if (r >= 0) {
       *got = static_cast<size_t>(r);
       return 0;
@@ -246,11 +299,33 @@ OsError OsRead(OsHandle handle, void* buffer, size_t n, size_t* got, void (*on_i
 OsError OsWriteAll(OsHandle handle, const void* data, size_t n, void (*on_interrupt)()) {
   const char* bytes = static_cast<const char*>(data);
   while (n > 0) {
+    BeginWait(on_interrupt);
     ssize_t w = write(static_cast<int>(handle), bytes, n);
+    EndWait();
     if (w < 0 && errno == EINTR) {
       if (on_interrupt) on_interrupt();
       continue;
     }
+    if (w < 0) return errno;
+    if (w == 0) return ENOSPC;
+    bytes += w;
+    n -= static_cast<size_t>(w);
+  }
+  return 0;
+}
+
+// Each piece is at most PIPE_BUF bytes, which a pipe that polls writable takes whole.
+OsError OsWriteNoWait(OsHandle handle, const void* data, size_t n) {
+  const char* bytes = static_cast<const char*>(data);
+  int fd = static_cast<int>(handle);
+  while (n > 0) {
+    pollfd ready = {fd, POLLOUT, 0};
+    int polled = poll(&ready, 1, 0);
+    if (polled < 0 && errno == EINTR) continue;
+    if (polled < 0) return errno;
+    if (polled == 0 || !(ready.revents & POLLOUT)) return EAGAIN;
+    ssize_t w = write(fd, bytes, n < PIPE_BUF ? n : PIPE_BUF);
+    if (w < 0 && errno == EINTR) continue;
     if (w < 0) return errno;
     if (w == 0) return ENOSPC;
     bytes += w;
@@ -382,9 +457,15 @@ std::string OsCurrentDirectory() {
 void OsHandleBreak(void (*on_break)(), void (*on_end)()) {
   common.osOnBreak = on_break;
   common.osOnEnd = on_end;
+  // Signals wait while the handlers go in: one that comes meanwhile finds them all there.
+  sigset_t all, before;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &before);
   Install(SIGINT, OnBreakSignal);
-  for (int signal_number : kEndSignals) Install(signal_number, OnEndSignal);
+  for (int signal_number = 1; signal_number <= LastSignal(); ++signal_number)
+    if (EndsTheProcess(signal_number)) Install(signal_number, OnEndSignal);
   ::signal(SIGPIPE, SIG_IGN);  // a closed pipe is a write error, not a silent death
+  sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 void OsDiscardPendingKeys() {

@@ -49,6 +49,19 @@ HANDLE H(OsHandle handle) { return reinterpret_cast<HANDLE>(handle); }
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 constexpr DWORD kChunk = 1u << 30;  // the most one ReadFile or WriteFile is asked for
 
+// A call that a break cuts short waits with common.osWaiting set; a break noted before it
+// (or just as the wait begins) is seen first, by on_interrupt.
+void BeginWait(void (*on_interrupt)()) {
+  if (!on_interrupt) return;
+  on_interrupt();
+  common.osWaiting = 1;
+  if (!common.breakPending) return;
+  common.osWaiting = 0;
+  on_interrupt();
+}
+
+void EndWait() { common.osWaiting = 0; }
+
 // The rest of an in-place open (kWriteInPlace) once the name itself was opened, h (or
 // INVALID_HANDLE_VALUE and the last error): a file is emptied; a link (a reparse point) is
 // followed only to a device. Returns the handle, or INVALID_HANDLE_VALUE and the error set.
@@ -145,7 +158,8 @@ bool OsSameName(const std::string& a, const std::string& b) {
                               static_cast<int>(y.size()), TRUE) == CSTR_EQUAL;
 }
 
-bool OsListDirectory(const std::string& dir, std::vector<std::string>* names) {
+bool OsListDirectory(const std::string& dir, std::vector<std::string>* names, OsError* err) {
+  if (err) *err = 0;
   std::wstring pattern = Wide(dir);
   if (!pattern.empty() && pattern.back() != L'\\') pattern += L'\\';
   pattern += L'*';
@@ -153,14 +167,22 @@ bool OsListDirectory(const std::string& dir, std::vector<std::string>* names) {
   // FindExInfoBasic: the long names only, never the 8.3 short ones.
   HANDLE find = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry,
                                  FindExSearchNameMatch, nullptr, 0);
-  if (find == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
+  if (find == INVALID_HANDLE_VALUE) {
+    DWORD failure = GetLastError();
+    if (failure == ERROR_FILE_NOT_FOUND) return true;  // nothing in it
+    if (err) *err = static_cast<OsError>(failure);
+    return false;
+  }
   do {
     const wchar_t* name = entry.cFileName;
     if (std::wcscmp(name, L".") == 0 || std::wcscmp(name, L"..") == 0) continue;
     names->push_back(Narrow(name, std::wcslen(name)));
   } while (FindNextFileW(find, &entry));
+  DWORD failure = GetLastError();
   FindClose(find);
-  return true;
+  if (failure == ERROR_NO_MORE_FILES) return true;
+  if (err) *err = static_cast<OsError>(failure);
+  return false;
 }
 
 OsError OsOpen(const std::string& path, OsOpenMode mode, OsHandle* handle,
@@ -185,12 +207,14 @@ OsError OsOpen(const std::string& path, OsOpenMode mode, OsHandle* handle,
   std::wstring wide = Wide(path);
   HANDLE h;
   for (;;) {
+    BeginWait(on_interrupt);
     DWORD flags = FILE_ATTRIBUTE_NORMAL;
     if (mode == OsOpenMode::kWriteInPlace) flags |= FILE_FLAG_OPEN_REPARSE_POINT;  // not followed
     h = CreateFileW(wide.c_str(), access, kShareAll, nullptr, disposition, flags, nullptr);
     if (mode == OsOpenMode::kWriteInPlace) h = FinishInPlace(wide, h);
-    if (h != INVALID_HANDLE_VALUE) break;
     DWORD err = GetLastError();
+    EndWait();
+    if (h != INVALID_HANDLE_VALUE) break;
     if (err != ERROR_OPERATION_ABORTED) return static_cast<OsError>(err);
     if (on_interrupt) on_interrupt();  // a break cut a blocked open short
   }
@@ -209,11 +233,14 @@ OsError OsRead(OsHandle handle, void* buffer, size_t n, size_t* got, void (*on_i
   for (;;) {
     DWORD r = 0;
     DWORD ask = n < kChunk ? static_cast<DWORD>(n) : kChunk;
-    if (ReadFile(H(handle), buffer, ask, &r, nullptr)) {
+    BeginWait(on_interrupt);
+    BOOL read = ReadFile(H(handle), buffer, ask, &r, nullptr);
+    DWORD err = GetLastError();
+    EndWait();
+    if (read) {
       *got = r;
       return 0;
     }
-    DWORD err = GetLastError();
     if (err == ERROR_BROKEN_PIPE || err == ERROR_HANDLE_EOF) {  // the writer has gone
       *got = 0;
       return 0;
@@ -228,14 +255,34 @@ OsError OsWriteAll(OsHandle handle, const void* data, size_t n, void (*on_interr
   while (n > 0) {
     DWORD w = 0;
     DWORD ask = n < kChunk ? static_cast<DWORD>(n) : kChunk;
-    if (!WriteFile(H(handle), bytes, ask, &w, nullptr)) {
-      DWORD err = GetLastError();
+    BeginWait(on_interrupt);
+    BOOL written = WriteFile(H(handle), bytes, ask, &w, nullptr);
+    DWORD err = GetLastError();
+    EndWait();
+    if (!written) {
       if (err == ERROR_OPERATION_ABORTED) {
         if (on_interrupt) on_interrupt();
         continue;
       }
       return static_cast<OsError>(err);
     }
+    if (w == 0) return ERROR_DISK_FULL;
+    bytes += w;
+    n -= w;
+  }
+  return 0;
+}
+
+// A pipe may wait for its reader however little is written, and nothing tells how much it
+// takes: it gets nothing. Files, devices and console windows take their bytes at once.
+OsError OsWriteNoWait(OsHandle handle, const void* data, size_t n) {
+  if (GetFileType(H(handle)) == FILE_TYPE_PIPE) return ERROR_NO_DATA;
+  const char* bytes = static_cast<const char*>(data);
+  while (n > 0) {
+    DWORD w = 0;
+    DWORD ask = n < kChunk ? static_cast<DWORD>(n) : kChunk;
+    if (!WriteFile(H(handle), bytes, ask, &w, nullptr))
+      return static_cast<OsError>(GetLastError());
     if (w == 0) return ERROR_DISK_FULL;
     bytes += w;
     n -= w;

@@ -246,7 +246,7 @@ TEST_F(OsWin32Test, BreakEndsWith255AndKeepsTheOldProduct) {
   Touch("kept.dat", "old");
   EXPECT_EXIT(
       {
-        BreakEndsAtOnce();
+        StartProgramEnd(BreakMode::kEndsAtOnce);
         DosFile file;
         DosCreate(dir_ + "/kept.dat", &file);
         DosWrite(&file, "new", 3);
@@ -260,13 +260,50 @@ TEST_F(OsWin32Test, BreakEndsWith255AndKeepsTheOldProduct) {
                           std::filesystem::directory_iterator()), 1);
   EXPECT_EXIT(
       {
-        BreakNoticedLater();
+        StartProgramEnd(BreakMode::kNoticedLater);
         GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
         Sleep(1000);
         CheckBreak();
         OsExit(1);
       },
       ::testing::ExitedWithCode(255), "");
+  SetConsoleCtrlHandler(nullptr, FALSE);
+}
+
+DWORD WINAPI BreakSoon(void*) {
+  Sleep(1000);
+  GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+  return 0;
+}
+
+// brismond waiting in a read of a pipe nobody writes, or in a write into a full pipe that is
+// also standard output, when a break comes.
+void WaitInAPipe(bool writing) {
+  StartProgramEnd(BreakMode::kNoticedLater);
+  HANDLE read_end, write_end;
+  if (!CreatePipe(&read_end, &write_end, nullptr, 4096)) OsExit(2);
+  CreateThread(nullptr, 0, BreakSoon, nullptr, 0, nullptr);
+  if (writing) {
+    SetStdHandle(STD_OUTPUT_HANDLE, write_end);
+    static char block[1 << 20];
+    OsWriteAll(reinterpret_cast<OsHandle>(write_end), block, sizeof block, CheckBreak);
+  } else {
+    char c;
+    size_t got;
+    OsRead(reinterpret_cast<OsHandle>(read_end), &c, 1, &got, CheckBreak);
+  }
+  OsExit(1);
+}
+
+// A break ends a run that waits where no check comes with 255: the "^C" line does not wait
+// for room either.
+TEST_F(OsWin32Test, BreakEndsARunThatWaits) {
+  if (GetConsoleWindow() == nullptr) GTEST_SKIP() << "no console to send a break to";
+  SetConsoleCtrlHandler(nullptr, TRUE);
+  for (bool writing : {false, true}) {
+    SCOPED_TRACE(writing ? "writing into a full pipe" : "reading a pipe nobody writes");
+    EXPECT_EXIT(WaitInAPipe(writing), ::testing::ExitedWithCode(255), "");
+  }
   SetConsoleCtrlHandler(nullptr, FALSE);
 }
 

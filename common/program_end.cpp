@@ -2,11 +2,15 @@
 // line, the break's "^C" or the signal's own end; handlers use only async-signal-safe calls.
 #include "common/program_end.h"
 
+#include <atomic>
 #include <cstdio>
+#include <new>
 
 #include "common/os.h"
 
 namespace {
+
+constexpr uint16_t kModule = 0x0004;
 
 // The process ends with code, unless an end handler takes it over.
 [[noreturn]] void Finish(int code) {
@@ -24,28 +28,57 @@ void RunEndWork(bool in_signal) {
   }
 }
 
+void ShowBreak() { WriteForEnd(OsStandardOutput(), "^C\r\n", 4); }
+
+// brismond's break, noticed at a check.
 [[noreturn]] void EndWithBreak() {
+  common.endAtOnce = 1;
+  common.osWaiting = 0;
   OsDiscardPendingKeys();
   RunEndWork(false);
-  OsWriteAll(OsStandardOutput(), "^C\r\n", 4);
+  ShowBreak();
   Finish(255);
 }
 
+// ilbgen's and dbgdat's break, and brismond's while it waits in the system: in the handler.
 void EndAtOnce() {
+  common.endAtOnce = 1;
   RunEndWork(true);
   OsExit(255);
 }
 
-void NoteBreak() { common.breakPending = 1; }
+void EndAtOnceShowingBreak() {
+  common.endAtOnce = 1;
+  OsDiscardPendingKeys();
+  RunEndWork(true);
+  ShowBreak();
+  OsExit(255);
+}
 
-// A termination request: the end work, then the system ends the process its own way.
-void EndByRequest() { RunEndWork(true); }
+// A break that waits for the next check, unless the program waits in the system, where no
+// check comes until the call returns (a full pipe, a FIFO that nobody opens).
+void NoteBreak() {
+  if (common.osWaiting) EndAtOnceShowingBreak();
+  common.breakPending = 1;
+}
+
+// Any other ending signal: the end work, then the system ends the process its own way.
+void EndByRequest() {
+  common.endAtOnce = 1;
+  RunEndWork(true);
+}
+
+// Out of memory: the stop, which itself takes no memory.
+void OutOfMemory() { RunErrorStop(kOutOfMemory, RUN_ERROR_SITE(kModule)); }
 
 }  // namespace
 
 void AtProgramEnd(EndWork work) {
-  if (common.endWorkCount < CommonState::kMaxEndWork)
-    common.endWork[common.endWorkCount++] = work;
+  int n = common.endWorkCount;
+  if (n == CommonState::kMaxEndWork) return;
+  common.endWork[n] = work;
+  std::atomic_signal_fence(std::memory_order_release);  // a handler sees the work once counted
+  common.endWorkCount = n + 1;
 }
 
 void EndProgram(int code) {
@@ -58,13 +91,19 @@ void RunErrorStop(int code, ErrorSite site) {
   char line[64];
   int n = std::snprintf(line, sizeof line, "Runtime error %03d at %04X:%04X.\r\n", code,
                         static_cast<unsigned>(site.segment), static_cast<unsigned>(site.offset));
-  OsWriteAll(OsStandardOutput(), line, static_cast<size_t>(n));
+  // A break while the line waits for room ends the program (brismond: from the handler).
+  OsWriteAll(OsStandardOutput(), line, static_cast<size_t>(n), CheckBreak);
   Finish(code);
 }
 
-void BreakEndsAtOnce() { OsHandleBreak(EndAtOnce, EndByRequest); }
+void StartProgramEnd(BreakMode mode) {
+  std::set_new_handler(OutOfMemory);
+  OsHandleBreak(mode == BreakMode::kEndsAtOnce ? EndAtOnce : NoteBreak, EndByRequest);
+}
 
-void BreakNoticedLater() { OsHandleBreak(NoteBreak, EndByRequest); }
+OsError WriteForEnd(OsHandle handle, const void* data, size_t n) {
+  return common.endAtOnce ? OsWriteNoWait(handle, data, n) : OsWriteAll(handle, data, n);
+}
 
 void SetEndHandler(EndHandler handler) { common.endHandler = handler; }
 

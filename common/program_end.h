@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "common/common_state.h"
+#include "common/os.h"
 
 // DOS error numbers that arise in this tool chain.
 enum DosError : int {
@@ -29,7 +30,7 @@ struct ErrorSite {
 // Each source file that can stop the program gives itself a code for the segment.
 #define RUN_ERROR_SITE(module_code) (ErrorSite{(module_code), static_cast<uint16_t>(__LINE__)})
 
-// Registers work that runs once before any end (stop, handled end, break, SIGTERM, SIGHUP),
+// Registers work that runs once before any end (stop, handled end, break, ending signal),
 // in the order registered; work that ends the program itself lets the rest still run.
 // REQUIRES: never called from a signal handler.
 void AtProgramEnd(EndWork work);
@@ -42,14 +43,24 @@ void AtProgramEnd(EndWork work);
 // ("file not found:", limits).
 [[noreturn]] void EndProgram(int code);
 
-// Installs the break for ilbgen and dbgdat: Ctrl-C ends the program at once with exit code
-// 255 and no message. Also SIGTERM and SIGHUP, or a console window closed on Windows (the
-// end work, then the system's own end), and a closed pipe reported as a write error
-// instead of a silent death.
-void BreakEndsAtOnce();
-// As BreakEndsAtOnce, but for brismond: a break is only noted, and CheckBreak ends the
-// program: pending keystrokes discarded, the end work, "^C" and CR LF shown, exit 255.
-void BreakNoticedLater();
+// How a program meets a break: ilbgen and dbgdat end at once, brismond at its next check.
+enum class BreakMode { kEndsAtOnce, kNoticedLater };
+
+// Starts the program's end handling. From here on running out of memory anywhere is the
+// run-time error stop 203, and every signal whose default ends the process does the end
+// work first (one that whoever started the run ignores stays ignored, a break and SIGTERM
+// excepted). A break (Ctrl-C): with kEndsAtOnce the end work, then exit code 255 and no
+// message; with kNoticedLater it is only noted, and CheckBreak ends the program (pending
+// keystrokes discarded, the end work, "^C" and CR LF shown, exit 255), or the break itself
+// when the program waits in an open, read or write. Any other ending signal, or a console
+// window closed on Windows: the end work, then the system's own end. A closed pipe is a
+// write error instead of a silent death. The writes of an end after a break or a signal
+// never wait: what an output cannot take at once is dropped.
+// REQUIRES: the first statement of main (a harness calls it before each run it makes).
+void StartProgramEnd(BreakMode mode);
+// Writes n bytes for the end work: all of them, or, in an end after a break or a signal,
+// only what the output takes without waiting. Async-signal-safe.
+OsError WriteForEnd(OsHandle handle, const void* data, size_t n);
 // Ends the program as above when a break is pending; otherwise returns. A hook set in
 // common.breakCheckHook runs first (a harness that breaks at a chosen check).
 void CheckBreak();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <csetjmp>
@@ -118,4 +119,25 @@ TEST(ProgramEndTest, ResetClosesTheHandlesARunLeftOpen) {
   OsHandle again;
   ASSERT_EQ(OsOpen(dir.path + "/a", OsOpenMode::kRead, &again), 0);
   OsClose(again);
+}
+
+// The writes of an end after a break never wait: into a full pipe nothing goes and the
+// write returns; with a page of room a short line goes whole.
+TEST(ProgramEndTest, AnEndAfterABreakWritesOnlyWhatTheOutputTakes) {
+  ResetCommonState();
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  fcntl(fds[1], F_SETFL, O_NONBLOCK);
+  char page[4096] = {};
+  while (write(fds[1], page, sizeof page) > 0) {
+  }
+  fcntl(fds[1], F_SETFL, 0);  // a write from here on would wait for room
+  common.endAtOnce = 1;
+  std::string block(1 << 20, 'x');
+  EXPECT_NE(WriteForEnd(fds[1], block.data(), block.size()), 0);
+  ASSERT_EQ(read(fds[0], page, sizeof page), static_cast<ssize_t>(sizeof page));
+  EXPECT_EQ(WriteForEnd(fds[1], "^C\r\n", 4), 0);
+  close(fds[0]);
+  close(fds[1]);
+  ResetCommonState();
 }

@@ -35,11 +35,11 @@ void WriteDebugTable(DosFile* input, DosFile* table) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  StartProgramEnd(BreakMode::kEndsAtOnce);
   CommandLineInit(argc, argv);
   int code = 0;
   if (HandleOptions(kAbout, &code)) return code;
   ConsoleOpen();  // only the run-time error stop ever writes to it
-  BreakEndsAtOnce();
   DosFile input;
   DosOpenRead(Arg(1), &input);  // before debug.dat is touched
   DosFile table;

@@ -227,7 +227,6 @@ RunSettings SettingsFromCommandLine() {
 
 int RunProgram(ExpanderState* run) {
   ConsoleOpen();
-  BreakNoticedLater();
   ConsoleClearScreen();
   ConsoleLine(kBanner);
   if (ArgCount() == 0) return 0;

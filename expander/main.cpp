@@ -2,6 +2,7 @@
 #include "common/command_line.h"
 #include "common/depfile.h"
 #include "common/options.h"
+#include "common/program_end.h"
 #include "expander/driver.h"
 
 namespace {
@@ -47,6 +48,7 @@ RunSettings SettingsFromOptions() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  StartProgramEnd(BreakMode::kNoticedLater);
   CommandLineInit(argc, argv);
   int code = 0;
   if (HandleOptions(kAbout, &code)) return code;

@@ -23,7 +23,7 @@ const char* const kExampleFiles[] = {"main.src", "messages.inc", "variables.inc"
                                      "File.mac", "Keyb.mac",     "Video.mac"};
 
 std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(std::filesystem::u8path(path), std::ios::binary);  // any letters, Windows too
   std::ostringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();
@@ -46,7 +46,7 @@ class OriginsTest : public ::testing::Test {
   // The run works in the project's directory, as make runs it: include names are relative
   // to it.
   void SetUp() override {
-    old_dir_ = std::filesystem::current_path().string();
+    old_dir_ = std::filesystem::current_path();  // a narrow copy may lose letters
     std::filesystem::current_path(dir_);
     std::string examples = std::string(QUENOR_SOURCE_DIR) + "/examples/";
     for (const char* name : kExampleFiles) {
@@ -71,7 +71,7 @@ class OriginsTest : public ::testing::Test {
 
   ScratchDir scratch_;
   const std::string dir_ = scratch_.path;  // empty: every file comes from memory
-  std::string old_dir_;
+  std::filesystem::path old_dir_;
   std::vector<MemoryFile> memory_;
 };
 

@@ -398,6 +398,18 @@ void RestoreSignals() {
     if (sig != SIGKILL && sig != SIGSTOP) sigaction(sig, &savedActions[sig], nullptr);
 }
 
+// The program's start as main makes it (the break, the ending signals), a crash left to
+// whoever reports it: libFuzzer in-process, the parent of a forked run.
+void StartAsMain(bool forked) {
+  StartProgramEnd(BreakMode::kNoticedLater);
+  for (int sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) {
+    if (forked)
+      signal(sig, SIG_DFL);
+    else
+      sigaction(sig, &savedActions[sig], nullptr);
+  }
+}
+
 // Everything a finished run leaves in process-wide state is put back to its start; the
 // run's own record is dropped by its caller.
 void ResetAfterRun(bool jumped) {
@@ -438,6 +450,7 @@ Outcome RunInProcess(const std::vector<InputFile>& files) {
   Init(run.get(), SettingsFromCommandLine());
   current = run.get();
   Outcome outcome;
+  StartAsMain(false);
   if (setjmp(endJump) == 0) {
     outcome.code = RunProgram(current);
   } else {
@@ -553,6 +566,7 @@ Outcome RunForked(const std::vector<InputFile>& files) {
     work = 0;
     breakRaisedAt = 0;
     common.breakCheckHook = CountCheck;
+    StartAsMain(true);
     ExpanderState run;
     Init(&run, SettingsFromCommandLine());
     current = &run;

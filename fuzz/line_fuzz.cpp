@@ -1,8 +1,5 @@
 // Fuzz target: the expander's line analysers on arbitrary lines, each checked against a
 // plain std::string model of its rules and the 255-byte bound; the line list; names.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -11,17 +8,13 @@
 #include <vector>
 
 #include "common/command_line.h"
-#include "common/console.h"
 #include "common/text.h"
-#include "expander/body_expansion.h"
+#include "expander/body_pieces.h"
 #include "expander/call_binding.h"
 #include "expander/call_syntax.h"
 #include "expander/declarations.h"
 #include "expander/driver.h"
-#include "expander/expander_state.h"
-#include "expander/body_pieces.h"
 #include "expander/line_list.h"
-#include "expander/macro_library.h"
 
 namespace {
 
@@ -403,13 +396,6 @@ void CheckLineList(const Bytes& input) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   Init(&storage);
-  ConsoleOpen();
-  // The fault messages of SubstituteLine go to standard output; keep them out of the log
-  // unless asked for.
-  if (!std::getenv("QUENOR_FUZZ_CONSOLE")) {
-    int null_fd = open("/dev/null", O_WRONLY);
-    if (null_fd >= 0) dup2(null_fd, 1);
-  }
   return 0;
 }
 

@@ -24,11 +24,11 @@ const ProgramAbout kAbout = {
 }  // namespace
 
 int main(int argc, char** argv) {
+  StartProgramEnd(BreakMode::kEndsAtOnce);
   CommandLineInit(argc, argv);
   int code = 0;
   if (HandleOptions(kAbout, &code)) return code;
   ConsoleOpen();
-  BreakEndsAtOnce();
   bool depfile = ArgCount() == 2 && !DepfileName().empty();
   if (depfile) HoldProductForDepfile(Arg(2));
   code = RunIlbgen();

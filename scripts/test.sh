@@ -119,6 +119,7 @@ command -v strace >/dev/null || need+=(strace)    # injects failing system calls
 command -v man >/dev/null || need+=(man-db)       # the man pages are checked with man
 command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)  # the .deb's dependencies
 command -v lintian >/dev/null || need+=(lintian)  # the .deb as Debian checks a package
+command -v strace >/dev/null || need+=(strace)    # signals and failures at chosen calls
 [ -f /usr/include/nlohmann/json.hpp ] || need+=(nlohmann-json3-dev)  # the language server's JSON
 # Installed when root; without them the tests that use them are skipped.
 want=()

@@ -1,6 +1,8 @@
 // ilbgen run as a process: the library's bytes, the limits, the usage line, what the
 // search gathers (hidden files, links, directories, a directory part) and the error stops.
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -309,6 +311,47 @@ TEST_F(IlbgenTest, LibraryThatCannotBeCreatedIsARunTimeError) {
   }
   EXPECT_FALSE(Exists("missing"));
   EXPECT_TRUE(std::filesystem::is_empty(Path("adir")));
+}
+
+// A directory the user cannot read: a run-time error with its DOS number, the old library
+// left, never an empty library with exit code 0. As root the run is nobody's, from a copy
+// of ilbgen in a directory that user can reach (the test's own may be closed to others).
+TEST_F(IlbgenTest, ADirectoryThatCannotBeReadIsARunTimeError) {
+  int user = -1;
+  if (geteuid() == 0) {
+    const passwd* nobody = getpwnam("nobody");
+    if (!nobody) GTEST_SKIP() << "running as root, and no user nobody to run ilbgen as";
+    user = static_cast<int>(nobody->pw_uid);
+  }
+  char pattern[] = "/tmp/quenor-ilbgen-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  std::string bin = pattern;
+  std::filesystem::copy_file(ProgramPath("ilbgen"), bin + "/ilbgen");
+  chmod(bin.c_str(), 0755);
+  chmod(dir_.c_str(), 0777);
+  struct Case {
+    const char* label;
+    mode_t mode;  // of the sprite directory
+    int error;
+  };
+  const Case cases[] = {
+      {"searchable, not readable", 0311, 5},  // the listing is refused
+      {"readable, not searchable", 0444, 5},  // the names come, what they are does not
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Write("sprites/a.spr", "AB");
+    Write("lib.ilb", "old library");
+    chmod(Path("lib.ilb").c_str(), 0666);
+    ASSERT_EQ(chmod(Path("sprites").c_str(), c.mode), 0);
+    ChildSetup setup;
+    setup.uid = user;
+    RunResult r = RunIn(dir_, bin + "/ilbgen", {"sprites/*.spr", "lib.ilb"}, "", setup);
+    ExpectRunError(r, c.error);
+    EXPECT_EQ(Read("lib.ilb"), "old library");
+    chmod(Path("sprites").c_str(), 0755);
+  }
+  std::filesystem::remove_all(bin);
 }
 
 }  // namespace

@@ -160,6 +160,11 @@ RunResult RunReachable(const std::string& dir, const std::string& program_path,
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
     }
     signal(SIGXFSZ, setup.ignore_file_size_signal ? SIG_IGN : SIG_DFL);
+    if (setup.address_space_limit >= 0) {
+      rlimit limit = {static_cast<rlim_t>(setup.address_space_limit),
+                      static_cast<rlim_t>(setup.address_space_limit)};
+      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(125);
+    }
     if (setup.uid >= 0 && (setgid(static_cast<gid_t>(setup.uid)) != 0 ||
                            setuid(static_cast<uid_t>(setup.uid)) != 0))
       _exit(125);

@@ -26,6 +26,7 @@ struct ChildSetup {
   bool close_stdout = false;    // start with descriptor 1 closed
   long file_size_limit = -1;    // RLIMIT_FSIZE in bytes when not -1
   bool ignore_file_size_signal = false;  // start with SIGXFSZ ignored
+  long address_space_limit = -1;  // RLIMIT_AS in bytes when not -1
 };
 
 // Runs program_path with args in directory dir, in a new session (no controlling

@@ -1,0 +1,125 @@
+#!/usr/bin/env bash
+# Breaks each program while it waits for room or for input: its console into a full pipe
+# (as "(head -c 65536 /dev/zero; exec brismond main.src) | sleep 30" makes it), a product
+# that is a FIFO with little or no room, standard input that nobody writes. The run must
+# end promptly with 255 (or by the signal for SIGTERM), the products left as they were and
+# no new file left; the "^C" line never holds the end up.
+# Usage: bash tests/blocked_break.sh [BIN_DIR]
+set -uo pipefail
+bin=$(realpath "${1:-build/bin}")
+work=$(mktemp -d)
+trap 'exec 3>&- 4>&-; rm -rf "$work"' EXIT
+cd "$work" || exit 1
+printf 'old\r\n' > old.bytes  # what a product holds before each run
+# Standard input that nobody writes: a FIFO held open here (descriptor 4), never ended.
+mkfifo in
+exec 4<>in
+
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+awk 'BEGIN { for (i = 0; i < 4000; i++) printf "        mov ax, %d ; a plain line\r\n", i }' > plain.src
+cp plain.src plain.txt
+printf '#\r\nK.M\r\n' > stdin.src  # a call, so a pass runs and reads the include
+printf 'M\r\nnop\r\n.\r\n' > K.mac
+mkdir spr
+printf 'AB' > spr/a.spr
+
+# Waits until pid sleeps in the system (or has ended), at most about 10 s.
+wait_until_blocked() {
+  local pid=$1 k state
+  for ((k = 0; k < 200; k++)); do
+    state=$(awk '{ print $3 }' "/proc/$pid/stat" 2>/dev/null) || return 0
+    [ "$state" = S ] && return 0
+    sleep 0.05
+  done
+}
+
+# Sends signal s and gives the run 30 s to end; sets code to its exit code, or "hung".
+end_of() {
+  local pid=$1 s=$2 k
+  kill -s "$s" "$pid" 2>/dev/null
+  for ((k = 0; k < 300; k++)); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    kill -KILL "$pid"
+    { wait "$pid"; } 2>/dev/null
+    code=hung
+    return
+  fi
+  { wait "$pid"; code=$?; } 2>/dev/null
+}
+
+# The FIFO "out" held open here (descriptor 3) so that writers can open it, filled up; with
+# room, 4096 bytes are taken out again.
+full_fifo() {
+  exec 3>&-
+  rm -f out
+  mkfifo out
+  exec 3<>out
+  dd if=/dev/zero of=out bs=4096 count=1024 oflag=nonblock 2>/dev/null
+  [ "${1:-}" = room ] && dd bs=4096 count=1 <&3 >/dev/null 2>&1
+  return 0
+}
+
+# label | signal | program and arguments | standard output | what waits (out: the FIFO
+# "out"; product NAME, room NAME: NAME is that FIFO, full or with some room; stdin: the FIFO
+# "in") | the products to keep
+cases=(
+  "brismond, console into a full pipe|INT|brismond plain.src|out|out|plain.asm"
+  "ilbgen, console into a full pipe|INT|ilbgen spr/*.spr lib.ilb|out|out|lib.ilb"
+  "dbgdat, stop line into a full pipe|INT|dbgdat missing.txt|out|out|debug.dat"
+  "brismond, product a full FIFO|INT|brismond plain.src|null|product plain.asm|"
+  "brismond, product a FIFO with some room|INT|brismond plain.src|null|room plain.asm|"
+  "dbgdat, product a FIFO with some room|INT|dbgdat plain.txt|null|room debug.dat|"
+  "ilbgen, product a full FIFO|INT|ilbgen spr/*.spr lib.ilb|null|product lib.ilb|"
+  "brismond, reading standard input|INT|brismond stdin.src|null|stdin|stdin.asm"
+  "dbgdat, reading standard input|INT|dbgdat|null|stdin|debug.dat"
+  "brismond, console into a full pipe, SIGTERM|TERM|brismond plain.src|out|out|plain.asm"
+  "dbgdat, product a FIFO with some room, SIGTERM|TERM|dbgdat plain.txt|null|room debug.dat|"
+)
+for entry in "${cases[@]}"; do
+  IFS='|' read -r label s command output waits keep <<<"$entry"
+  read -ra argv <<<"$command"
+  for p in plain.asm stdin.asm lib.ilb debug.dat; do rm -f "$p"; done
+  for p in $keep; do cp old.bytes "$p"; done
+  read -r how fifo <<<"$waits"
+  case "$how" in
+    out) full_fifo ;;
+    product) full_fifo; mv out "$fifo" ;;
+    room) full_fifo room; mv out "$fifo" ;;
+  esac
+  if [ "$how" = stdin ]; then
+    "$bin/${argv[0]}" "${argv[@]:1}" < in > /dev/null 2>>stderr.log &
+    pid=$!
+  elif [ "$output" = out ]; then
+    "$bin/${argv[0]}" "${argv[@]:1}" > out 2>>stderr.log &
+    pid=$!
+  else
+    "$bin/${argv[0]}" "${argv[@]:1}" > /dev/null 2>>stderr.log &
+    pid=$!
+  fi
+  wait_until_blocked "$pid"
+  end_of "$pid" "$s"
+  expected=255
+  [ "$s" = TERM ] && expected=$((128 + $(kill -l TERM)))
+  [ "$code" = "$expected" ] || fail "$label: exit $code, not $expected"
+  for p in $keep; do cmp -s "$p" old.bytes || fail "$label: $p replaced"; done
+  for f in .quenor-* spr/.quenor-*; do
+    [ -e "$f" ] && { fail "$label: new file $f left behind"; rm -f "$f"; }
+  done
+  rm -f out
+done
+
+if [ -s stderr.log ]; then
+  echo "the programs wrote on standard error:" >&2
+  head -n 5 stderr.log >&2
+  failures=$((failures + 1))
+fi
+echo "${#cases[@]} runs broken while they wait, $failures failures"
+[ "$failures" = 0 ]
