@@ -71,9 +71,9 @@ struct FoundDefinition {
 // complete definition was found. Each library file is probed and read at most once.
 bool LookUpDefinition(MacroLibraries* libraries, SourceFiles* files, std::string_view object,
                       std::string_view method, FoundDefinition* found);
-// The paths the lookup tries for object's library, in its order: beside the source, in the
-// library folders, beside the program.
-std::vector<std::string> LibraryPaths(const MacroLibraries& libraries, std::string_view object);
+// The paths of object's library, in the order they are sought: beside the source, in each
+// library folder, beside the program.
+std::vector<std::string> LibraryPlaces(const MacroLibraries* libraries, std::string_view object);
 // The path of the library that decides for object (read, as a lookup reads it); empty when
 // none of its paths can be opened.
 std::string DecidingLibraryPath(MacroLibraries* libraries, SourceFiles* files, std::string_view object);

@@ -50,7 +50,7 @@ Json ObjectItems(SourceAnalysis* analysis, DocumentStore* documents) {
     for (char& c : name) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
     return name;
   };
-  for (const std::string& place : LibraryPaths(run->libraries, "x")) {
+  for (const std::string& place : LibraryPlaces(&run->libraries, "x")) {
     std::string folder = AbsolutePath(analysis->folder, FolderOf(AbsolutePath(analysis->folder, place)));
     std::vector<std::string> names;
     OsListDirectory(folder, &names);

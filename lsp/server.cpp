@@ -53,6 +53,7 @@ void Initialize(LspServer* server, const Json& params, Reply* reply) {
   }
   const Json* options = JsonMember(params, "initializationOptions");
   if (options) ReadSettings(*options, &server->settings);
+  ApplyProcessSettings(server->settings);
   const Json* capabilities = JsonMember(params, "capabilities");
   const Json* text_document = capabilities ? JsonMember(*capabilities, "textDocument") : nullptr;
   const Json* publish = text_document ? JsonMember(*text_document, "publishDiagnostics") : nullptr;

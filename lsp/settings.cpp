@@ -2,6 +2,8 @@
 // and brismond's --include-dir, --library-dir and --lf.
 #include "lsp/settings.h"
 
+#include "common/common_state.h"
+#include "common/options.h"
 #include "lsp/uri.h"
 
 namespace {
@@ -35,4 +37,8 @@ void ReadSettings(const Json& options, ServerSettings* settings) {
   ReadFolders(options, "includeDirs", &settings->includeDirs);
   ReadFolders(options, "libraryDirs", &settings->libraryDirs);
   settings->lf = JsonBool(options, "lf", settings->lf);
+}
+
+void ApplyProcessSettings(const ServerSettings& settings) {
+  if (settings.lf && !LfEndsLines()) common.optionValues.emplace_back("lf", "");
 }

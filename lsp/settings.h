@@ -19,4 +19,8 @@ struct ServerSettings {
 // A folder may be given as a path or as a "file" URI.
 void ReadSettings(const Json& options, ServerSettings* settings);
 
+// What the settings ask of the process as a whole: lf is read by the text reader as
+// brismond's --lf is, from the process's options, so it is set there.
+void ApplyProcessSettings(const ServerSettings& settings);
+
 #endif  // LSP_SETTINGS_H_

@@ -4,6 +4,7 @@
 #include "lsp/text_lines.h"
 
 #include "common/dos_file.h"
+#include "common/report.h"
 #include "common/text_file.h"
 
 void ReadTextLines(std::string_view bytes, std::vector<TextLine>* lines) {
@@ -13,8 +14,14 @@ void ReadTextLines(std::string_view bytes, std::vector<TextLine>* lines) {
   file.buffer = reinterpret_cast<unsigned char*>(const_cast<char*>(bytes.data()));
   file.end = bytes.size();
   file.at_eof = true;
-  while (!TextEnded(&file)) {
+  TextReader reader;
+  TextStart(&reader, &file);
+  // What the reader warns of here (a cut line) is the run's to say: kept, and dropped.
+  std::vector<Message> warnings;
+  KeepMessages(&warnings);
+  while (!TextEnded(&reader)) {
     uint32_t offset = static_cast<uint32_t>(file.begin);
-    lines->push_back(TextLine{offset, ReadTextLine(&file)});
+    lines->push_back(TextLine{offset, ReadTextLine(&reader)});
   }
+  KeepMessages(nullptr);
 }

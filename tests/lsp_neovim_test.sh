@@ -29,7 +29,7 @@ result=$(cat "$tmp/result.txt")
 fail() { echo "$1"; echo "--- what Neovim showed:"; echo "$result"; exit 1; }
 grep -q '^error' <<<"$result" && fail "the Lua script failed"
 [ "$(grep -c '^diagnostic' <<<"$result")" = 1 ] || fail "not exactly one diagnostic"
-grep -q "^diagnostic $broken 8 1 unresolved call 'Video.Txet': .*no complete definition of 'Txet'" <<<"$result" ||
+grep -q "^diagnostic $broken 8 1 cannot resolve the call 'Video.Txet': .*no complete definition" <<<"$result" ||
   fail "the diagnostic is not the broken call's (line $broken, column 8, an error)"
 grep -q "^landed Video.mac $header\$" <<<"$result" || fail "go to definition did not land on Video.mac:$header"
 grep -q '^hover Line(' <<<"$result" || fail "the hover does not show the definition's header"

@@ -131,10 +131,10 @@ TEST_F(LspAnalysisTest, AnUnresolvedCallForEachReason) {
     const char* range;
     const char* words;
   } expected[] = {
-      {"1:8-1:20", "no library file 'Nope.mac'"},
-      {"2:8-2:21", "has no complete definition of 'Missing'"},
-      {"3:8-3:18", "has no complete definition of 'Open'"},
-      {"4:8-4:18", "keeps calling it"},
+      {"1:8-1:20", "'Nope.Call': no macro library; looked for 'Nope.mac'"},
+      {"2:8-2:21", "'Video.Missing': the library 'Video.mac' holds no complete definition"},
+      {"3:8-3:18", "'Video.Open': the library 'Video.mac' holds no complete definition"},
+      {"4:8-4:18", "'Loop.Again': its expansion keeps calling it"},
   };
   for (size_t i = 0; i < 4; ++i) {
     EXPECT_EQ(Range(diagnostics[i]["range"]), expected[i].range) << diagnostics[i];
@@ -152,7 +152,8 @@ TEST_F(LspAnalysisTest, AMissingIncludeFileIsMarkedAtItsLine) {
   Json diagnostics = Diagnostics("main.src");
   ASSERT_EQ(diagnostics.size(), 1u) << diagnostics;
   EXPECT_EQ(Range(diagnostics[0]["range"]), "1:0-1:12");
-  EXPECT_NE(diagnostics[0]["message"].get<std::string>().find("'missing.inc' not found"), std::string::npos);
+  EXPECT_NE(diagnostics[0]["message"].get<std::string>().find("include file 'missing.inc': file not found"),
+            std::string::npos) << diagnostics;
 }
 
 TEST_F(LspAnalysisTest, ABadReferenceInALibraryPointsAtItsBodyLine) {
@@ -192,7 +193,8 @@ TEST_F(LspAnalysisTest, AnUnsavedLibraryChangeFixesACall) {
   std::string source = "        Video.New(1)\r\n";
   Write("main.src", source);
   Open("main.src", source);
-  EXPECT_EQ(Diagnostics("main.src").size(), 1u);
+  Json first = Diagnostics("main.src");
+  EXPECT_EQ(first.size(), 1u) << first;
   Open("Video.mac", "Old\r\n        nop\r\n.\r\nNew(0)\r\n        mov ax, @1\r\n.\r\n");
   EXPECT_EQ(Diagnostics("main.src").size(), 0u);  // the editor's text, not the disk's
   Json hover = At("textDocument/hover", "main.src", 0, 10);
@@ -210,18 +212,21 @@ TEST_F(LspAnalysisTest, AnUnsavedLibraryChangeFixesACall) {
 
 TEST_F(LspAnalysisTest, PositionsCountUtf16UnitsOverAnyLineEnds) {
   // A CP866 character is one unit; a line feed alone ends an editor line but not a line of
-  // the tools, so the call is on the tools' line 2 and the editor's line 3.
+  // the tools, so the call is on the tools' line 2 and the editor's line 3, and the line
+  // feed is warned of where it stands.
   std::string source = "; \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82\r\nab\ncd\r\n\xD0\x96: Nope.X(1)\r\n";
   Open("main.src", source);
   Json diagnostics = Diagnostics("main.src");
-  ASSERT_EQ(diagnostics.size(), 1u) << diagnostics;
-  EXPECT_EQ(Range(diagnostics[0]["range"]), "3:3-3:12") << diagnostics;
-  Json none = Json::array();
-  std::string crlf = "        Nope.Y\r\n", lf = "        Nope.Y\n        nop\n";
+  ASSERT_EQ(diagnostics.size(), 2u) << diagnostics;
+  EXPECT_EQ(diagnostics[0]["severity"], 2);
+  EXPECT_NE(diagnostics[0]["message"].get<std::string>().find("line feed"), std::string::npos);
+  EXPECT_EQ(Range(diagnostics[0]["range"]), "1:0-2:2") << diagnostics;  // the tools' line 2
+  EXPECT_EQ(Range(diagnostics[1]["range"]), "3:3-3:12") << diagnostics;
+  std::string lf = "        Nope.Y\n        nop\n";
   Open("lf.src", lf);
   diagnostics = Diagnostics("lf.src");
-  ASSERT_EQ(diagnostics.size(), 1u) << diagnostics;  // one line for the tools: LF ends none
-  EXPECT_EQ(Range(diagnostics[0]["range"]), "0:8-0:14");
+  ASSERT_EQ(diagnostics.size(), 2u) << diagnostics;  // one line for the tools: LF ends none
+  EXPECT_EQ(Range(diagnostics[1]["range"]), "0:8-0:14");
 }
 
 TEST_F(LspAnalysisTest, ARunThatStopsIsShownAndTheServerGoesOn) {
@@ -234,7 +239,8 @@ TEST_F(LspAnalysisTest, ARunThatStopsIsShownAndTheServerGoesOn) {
   Open("main.src", source);
   Json diagnostics = Diagnostics("main.src");
   ASSERT_EQ(diagnostics.size(), 1u) << diagnostics;
-  EXPECT_NE(diagnostics[0]["message"].get<std::string>().find("run-time error 203"), std::string::npos);
+  EXPECT_NE(diagnostics[0]["message"].get<std::string>().find("out of memory (DOS error 203)"), std::string::npos)
+      << diagnostics;
   Json hover = At("textDocument/hover", "main.src", 0, 9);
   EXPECT_NE(hover["contents"]["value"].get<std::string>().find("no definition"), std::string::npos) << hover;
   EXPECT_TRUE(At("textDocument/definition", "main.src", 0, 9).is_null());
@@ -294,6 +300,18 @@ TEST_F(LspAnalysisTest, TheExampleProject) {
 }  // namespace
 
 namespace {
+
+TEST_F(LspProtocolTest, TheLfOptionEndsLinesAtALineFeedAlone) {
+  InitializeServer(&client_, Json{{"lf", true}});
+  std::string uri = FileUri(Path("lf.src"));
+  Notify(&client_, "textDocument/didOpen",
+         Json{{"textDocument", {{"uri", uri}, {"languageId", ""}, {"version", 1},
+                                {"text", "        Nope.Y\n        nop\n        Nope.Z\n"}}}});
+  Json diagnostics = WaitNotification(&client_, "textDocument/publishDiagnostics")["params"]["diagnostics"];
+  ASSERT_EQ(diagnostics.size(), 2u) << diagnostics;  // two calls, two lines; no line feed warned of
+  EXPECT_EQ(diagnostics[0]["range"]["start"]["line"], 0);
+  EXPECT_EQ(diagnostics[1]["range"]["start"]["line"], 2);
+}
 
 TEST_F(LspProtocolTest, InitializationOptionsActAsBrismondsOptions) {
   WriteFileBytes(Path("proj/inc/defs.inc"), "        Lib.Go(2)\r\n");
