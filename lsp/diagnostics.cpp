@@ -42,7 +42,7 @@ Json PlaceRange(const FileText& text, const RunPlace& place) {
 Json SourceDiagnostics(SourceAnalysis* analysis, DocumentStore* documents, long long version) {
   Json diagnostics = Json::array();
   std::vector<RunProblem> problems;
-  CollectRunProblems(analysis, documents, &problems);
+  CollectRunProblems(analysis, &problems);
   const FileText* source = TextAt(analysis, documents, analysis->path);
   for (const RunProblem& problem : problems) {
     std::vector<RunPlace> places = PlacesOf(*analysis, problem);

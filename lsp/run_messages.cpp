@@ -1,15 +1,13 @@
-// What a run says, as data for the editor: each error or warning with the line it is
-// about, the call it is about, and the call sites it came through. The one place that
-// reads the run's own report, so that it can follow the report's form.
+// What a run says, as data for the editor: each error or warning the run's messages hold,
+// with the line it is about and the places its notes name. The one place that reads the
+// run's messages, so that it can follow their form.
 #include "lsp/run_messages.h"
 
 #include <set>
-#include <tuple>
 
 #include "common/wide_text.h"
 #include "common/message.h"
 #include "lsp/paths.h"
-#include "expander/macro_library.h"
 
 namespace {
 
@@ -47,7 +45,7 @@ RunPlace PlaceOf(const SourceAnalysis& analysis, const Message& message, std::st
 
 std::string EditorPathText(std::string_view path) { return NameFromWide(WideFromName(path)); }
 
-void CollectRunProblems(SourceAnalysis* analysis, DocumentStore*, std::vector<RunProblem>* problems) {
+void CollectRunProblems(SourceAnalysis* analysis, std::vector<RunProblem>* problems) {
   problems->clear();
   ExpanderState* run = analysis->run.get();
   if (!run) return;

@@ -1,6 +1,6 @@
-// What a run says, as data for the editor: each error or warning with the line it is
-// about, the call it is about, and the call sites it came through. The one place that
-// reads the run's own report, so that it can follow the report's form.
+// What a run says, as data for the editor: each error or warning the run's messages hold,
+// with the line it is about and the places its notes name. The one place that reads the
+// run's messages, so that it can follow their form.
 #ifndef LSP_RUN_MESSAGES_H_
 #define LSP_RUN_MESSAGES_H_
 
@@ -23,14 +23,15 @@ struct RunPlace {
 struct RunProblem {
   bool warning = false;
   std::string text;  // in English, as brismond --messages=gnu says it; UTF-8
-  // The line it is about first, then (a bad reference) the body line that holds it, then
-  // the call sites it came through, innermost first.
+  // The line it is about first, then the places its notes name (the call sites it came
+  // through, innermost first), each once.
   std::vector<RunPlace> places;
 };
 
 // A path as the editor shows it: its bytes as UTF-8 when they are, else as CP866.
 std::string EditorPathText(std::string_view path);
-// The problems of the analysis's run, each once, in the order the run met them.
-void CollectRunProblems(SourceAnalysis* analysis, DocumentStore* documents, std::vector<RunProblem>* problems);
+// The problems of the analysis's run, each distinct one once, in the order the run gave
+// them; a message without a file line (a run-time error) stands at the source's line 1.
+void CollectRunProblems(SourceAnalysis* analysis, std::vector<RunProblem>* problems);
 
 #endif  // LSP_RUN_MESSAGES_H_
