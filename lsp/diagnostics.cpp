@@ -26,14 +26,16 @@ std::vector<RunPlace> PlacesOf(const SourceAnalysis& analysis, const RunProblem&
   return places;
 }
 
-// The range of a place in its file: the columns given, the call's columns, or the line.
+// The range of a place in its file: the call's columns in the file's own line (a message's
+// columns may be those of the line an expansion made from it), else the columns given, else
+// the line.
 Json PlaceRange(const FileText& text, const RunPlace& place) {
   uint32_t line = place.line;
-  if (place.column > 0 && place.endColumn > place.column)
-    return LineRange(text, line, place.column - 1u, place.endColumn - 1u);
   LineCall call;
   if (place.callSite && line >= 1 && line <= text.lines.size() && CallInLine(text.lines[line - 1].text, &call))
     return LineRange(text, line, call.begin, call.end);
+  if (place.column > 0 && place.endColumn > place.column)
+    return LineRange(text, line, place.column - 1u, place.endColumn - 1u);
   return WholeLineRange(text, line);
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/options.h"
 #include "lsp/json_rpc.h"
 
 namespace {
@@ -120,6 +121,9 @@ TEST(ServerTest, InitializationOptionsSetTheRun) {
   EXPECT_EQ(server.settings.includeDirs, std::vector<std::string>{"inc"});
   EXPECT_EQ(server.settings.libraryDirs, std::vector<std::string>{"/lib/quenor"});
   EXPECT_TRUE(server.settings.lf);
+  EXPECT_TRUE(LfEndsLines());
+  ApplyProcessSettings(ServerSettings());  // the process's options as they were
+  EXPECT_FALSE(LfEndsLines());
 }
 
 }  // namespace

@@ -40,5 +40,10 @@ void ReadSettings(const Json& options, ServerSettings* settings) {
 }
 
 void ApplyProcessSettings(const ServerSettings& settings) {
-  if (settings.lf && !LfEndsLines()) common.optionValues.emplace_back("lf", "");
+  auto& options = common.optionValues;
+  if (!settings.lf) {
+    std::erase_if(options, [](const auto& option) { return option.first == "lf"; });
+  } else if (!LfEndsLines()) {
+    options.emplace_back("lf", "");
+  }
 }

@@ -20,7 +20,7 @@ struct ServerSettings {
 void ReadSettings(const Json& options, ServerSettings* settings);
 
 // What the settings ask of the process as a whole: lf is read by the text reader as
-// brismond's --lf is, from the process's options, so it is set there.
+// brismond's --lf is, from the process's options, so it is set (or taken away) there.
 void ApplyProcessSettings(const ServerSettings& settings);
 
 #endif  // LSP_SETTINGS_H_
