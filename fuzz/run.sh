@@ -31,7 +31,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-targets=(line_fuzz expansion_fuzz reader_fuzz)
+targets=(line_fuzz expansion_fuzz reader_fuzz lsp_fuzz)
 campaign=0
 speed=0
 fixed=0
