@@ -10,6 +10,9 @@
 # include file. Each side runs in a fresh copy of the
 # workload without a controlling terminal, so its console lines go to standard output.
 set -euo pipefail
+# Console text follows the locale (UTF-8 under a UTF-8 locale); under C it is the CP866
+# bytes on every side, so console bytes compare with revisions that wrote CP866 always.
+export LC_ALL=C
 
 [ $# -ge 1 ] || { echo "usage: bench/compare.sh REV [runs]" >&2; exit 64; }
 rev="$1"

@@ -30,6 +30,7 @@ void ResetCommonState() {
   void (*on_break)() = common.osOnBreak;  // the handlers installed stay as they are
   void (*on_end)() = common.osOnEnd;
   unsigned long main_thread = common.osMainThread;
+  int locale_utf8 = common.osLocaleUtf8;
   unsigned counter = common.newFileCounter;  // new files of later runs get new names
   common.~CommonState();
   new (&common) CommonState();
@@ -39,5 +40,6 @@ void ResetCommonState() {
   common.osOnBreak = on_break;
   common.osOnEnd = on_end;
   common.osMainThread = main_thread;
+  common.osLocaleUtf8 = locale_utf8;
   common.newFileCounter = counter;
 }

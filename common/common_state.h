@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/message.h"
 #include "common/listing_cache.h"
 #include "common/os.h"
 
@@ -37,10 +38,18 @@ struct CommonState {
   std::vector<std::string> optionWords;  // the words that begin with "--", before a "--"
   // The options taken, in order: name and value ("depfile", "a.d"; a flag's value empty).
   std::vector<std::pair<std::string, std::string>> optionValues;
+  bool messagesGnu;         // --messages=gnu
+  const char* programName;  // "brismond", for messages that name no file
+
+  // Messages: those standard error has been told (each distinct one once), and the list
+  // of a caller that takes them as data instead.
+  std::unordered_set<std::string> messagesSaid;
+  std::vector<Message>* keptMessages;
+  bool keepingStop;  // the run-time error stop is being kept there (see RunErrorStop)
 
   // Console: standard output.
-  bool consoleOnTerminal;  // standard output is a terminal
-  OsConsoleText consoleText;  // how it shows text: CP866 raw, or converted for a console
+  OsConsoleText consoleText;  // how it shows text: CP866 raw, or converted (UTF-8, UTF-16)
+  bool consoleSilent;         // --messages=gnu: no DOS console lines
   std::string consolePending;
 
   // Standard input: one stream for the whole run, whoever reads it.
@@ -92,6 +101,9 @@ struct CommonState {
   // on_interrupt): a break then ends the program from its handler, as nothing else could.
   volatile sig_atomic_t osWaiting;
   unsigned long osMainThread;  // Windows: the thread whose blocked read a break cuts short
+  // POSIX: whether the locale's codeset is UTF-8 (0 no, 1 yes, -1 not asked yet); asked once
+  // per process, as the system keeps what a locale lookup takes for the process's life.
+  int osLocaleUtf8 = -1;
 };
 
 extern CommonState common;

@@ -1,5 +1,5 @@
-// The console on standard output: CP866 bytes as they are for a file or a pipe, converted
-// for a terminal or console window that shows Unicode, the screen cleared only on a console.
+// The console on standard output: CP866 bytes as they are, or converted for a UTF-8 locale
+// or a console window that shows Unicode.
 #include "common/console.h"
 
 #include <string>
@@ -7,6 +7,7 @@
 #include "common/common_state.h"
 #include "common/cp866.h"
 #include "common/dos_file.h"
+#include "common/options.h"
 #include "common/os.h"
 #include "common/program_end.h"
 
@@ -64,21 +65,14 @@ void FlushAtEnd(bool in_signal) {
 }  // namespace
 
 void ConsoleOpen() {
-  common.consoleOnTerminal = OsIsConsole(OsStandardOutput());
-  common.consoleText = common.consoleOnTerminal ? OsConsoleTextOf(OsStandardOutput())
-                                                : OsConsoleText::kBytes;
+  common.consoleText = OsConsoleTextOf(OsStandardOutput());
+  common.consoleSilent = MessagesForTools();
   AtProgramEnd(FlushAtEnd);
-}
-
-void ConsoleClearScreen() {
-  if (!common.consoleOnTerminal) return;
-  ConsoleFlush();
-  OsError err = OsClearConsole(OsStandardOutput(), CheckBreak);
-  if (err) RunErrorStop(DosErrorFromErrno(err, nullptr), RUN_ERROR_SITE(kModule));
 }
 
 void ConsoleWrite(std::string_view piece) {
   CheckBreak();
+  if (common.consoleSilent) return;
   if (common.consoleText != OsConsoleText::kUtf8) {
     common.consolePending.append(piece);
     return;
@@ -89,6 +83,7 @@ void ConsoleWrite(std::string_view piece) {
 void ConsoleLine(std::string_view first, std::string_view second) {
   ConsoleWrite(first);
   ConsoleWrite(second);
+  if (common.consoleSilent) return;
   common.consolePending += "\r\n";
   ConsoleFlush();
 }
@@ -100,5 +95,7 @@ void ConsoleFlush() {
   OsError err = common.consoleText == OsConsoleText::kUtf16
                     ? WriteAsUtf16(out)
                     : OsWriteAll(OsStandardOutput(), out.data(), out.size(), CheckBreak);
-  if (err) RunErrorStop(DosErrorFromErrno(err, nullptr), RUN_ERROR_SITE(kModule));
+  if (err) {
+    RunErrorStop(DosErrorFromErrno(err, nullptr), RUN_ERROR_SITE(kModule), "write standard output");
+  }
 }

@@ -24,9 +24,11 @@ std::string_view UpToNul(std::string_view name) {
   return nul == std::string_view::npos ? name : name.substr(0, nul);
 }
 
-[[noreturn]] void Stop(OsError err, const std::string& path, uint16_t line) {
+// path tells error 2 from 3 (empty: it need not); verb and shown say what failed.
+[[noreturn]] void Stop(OsError err, const std::string& path, uint16_t line, std::string_view verb,
+                       std::string_view shown) {
   RunErrorStop(DosErrorFromErrno(err, path.empty() ? nullptr : path.c_str()),
-               ErrorSite{kModule, line});
+               ErrorSite{kModule, line}, verb, shown);
 }
 
 // The one entry of directory dir that matches part without regard to case, or part itself.
@@ -53,7 +55,8 @@ void FlushWrites(DosFile* file, const unsigned char* bytes = nullptr, size_t n =
   size_t pending = bytes ? n : file->end;  // given bytes go out unbuffered (REQUIRES: none held)
   file->end = 0;
   OsError err = OsWriteAll(file->handle, bytes ? bytes : file->buffer, pending, CheckBreak);
-  if (err) Stop(err, std::string(), __LINE__);
+  if (err) Stop(err, std::string(), __LINE__, file->standard ? "write standard output" : "write",
+                file->path);
 }
 
 // Before any end: new files of products not yet renamed are removed (the old products stay
@@ -125,7 +128,7 @@ OsError CreateNewFile(const std::string& directory, UnfinishedProduct* product, 
 OsHandle OpenInPlace(const std::string& path) {
   OsHandle handle;
   OsError err = OpenFile(path, OsOpenMode::kWriteInPlace, &handle);
-  if (err) Stop(err, path, __LINE__);
+  if (err) Stop(err, path, __LINE__, "create", path);
   return handle;
 }
 
@@ -136,7 +139,7 @@ void OpenProduct(DosFile* file) {
   const std::string& path = file->path;
   OsEntry entry;
   OsError err = OsLookUp(path, &entry);
-  if (err) Stop(err, path, __LINE__);
+  if (err) Stop(err, path, __LINE__, "create", path);
   bool leads_to_file = entry.kind != OsKind::kNone;
   if (leads_to_file && entry.kind != OsKind::kRegular) {  // a device, a FIFO; a directory fails
     file->handle = OpenInPlace(path);
@@ -145,7 +148,7 @@ void OpenProduct(DosFile* file) {
   if (leads_to_file) {  // an existing product that cannot be written fails as it would on DOS
     OsHandle probe;
     err = OpenFile(path, OsOpenMode::kWrite, &probe);
-    if (err) Stop(err, path, __LINE__);
+    if (err) Stop(err, path, __LINE__, "create", path);
     OsClose(probe);
   }
   UnfinishedProduct* product = &common.products[file->slot];
@@ -154,7 +157,7 @@ void OpenProduct(DosFile* file) {
   if (err) {
     // Only a directory that refuses new files gets the old way; any other failure (no
     // free inode, a quota) stops here with the old product as it was.
-    if (!leads_to_file || !OsIsRefusal(err)) Stop(err, path, __LINE__);
+    if (!leads_to_file || !OsIsRefusal(err)) Stop(err, path, __LINE__, "create", path);
     file->handle = OpenInPlace(path);
     return;
   }
@@ -197,7 +200,7 @@ void FinishProduct(int slot, const std::string& path, unsigned char* chunk) {
   ForgetListings(&common.listings);
   OsError err = OsReplace(product->newFile, path);
   if (err && OsIsRefusal(err)) err = CopyOverInPlace(product->newFile, path, chunk);
-  if (err) Stop(err, path, __LINE__);
+  if (err) Stop(err, path, __LINE__, "replace", path);
   product->active = 0;
 }
 
@@ -295,7 +298,7 @@ int DosTryOpenRead(std::string_view name, DosFile* file) {
 
 void DosOpenRead(std::string_view name, DosFile* file) {
   int err = DosTryOpenRead(name, file);
-  if (err) RunErrorStop(err, RUN_ERROR_SITE(kModule));
+  if (err) RunErrorStop(err, RUN_ERROR_SITE(kModule), "open", UpToNul(name));
 }
 
 void DosOpenFound(std::string_view directory, std::string_view name, DosFile* file) {
@@ -303,7 +306,7 @@ void DosOpenFound(std::string_view directory, std::string_view name, DosFile* fi
   std::string path = DosPath(directory);  // ends with "/" as directory ends with a separator
   path.append(name);
   int err = OpenForReading(path, file);
-  if (err) RunErrorStop(err, RUN_ERROR_SITE(kModule));
+  if (err) RunErrorStop(err, RUN_ERROR_SITE(kModule), "open", path);
 }
 
 bool DosCanOpenRead(std::string_view name) {
@@ -317,7 +320,7 @@ void DosCreate(std::string_view name, DosFile* file) {
   name = UpToNul(name);
   *file = DosFile();
   file->writing = true;
-  if (name.size() > kDosNameMax) RunErrorStop(kPathNotFound, RUN_ERROR_SITE(kModule));
+  if (name.size() > kDosNameMax) RunErrorStop(kPathNotFound, RUN_ERROR_SITE(kModule), "create", name);
   file->slot = TakeWriterSlot(file);
   if (name.empty()) {
     file->handle = OsStandardOutput();
@@ -349,7 +352,8 @@ bool DosRefill(DosFile* file) {
   CheckBreak();  // a break that came before a blocking read is not missed
   size_t got = 0;
   OsError err = OsRead(file->handle, file->buffer, kBufferSize, &got, CheckBreak);
-  if (err) Stop(err, std::string(), __LINE__);
+  if (err) Stop(err, std::string(), __LINE__, file->standard ? "read standard input" : "read",
+                file->path);
   file->begin = 0;
   file->end = got;
   if (got == 0) file->at_eof = true;
@@ -397,7 +401,7 @@ void DosClose(DosFile* file) {
   file->handle = kOsNoHandle;
   if (!file->standard) {
     OsError err = OsClose(handle);
-    if (err) Stop(err, std::string(), __LINE__);
+    if (err) Stop(err, std::string(), __LINE__, "close", file->path);
   }
   if (file->replacing && file->held) {
     common.heldSlot = file->slot;

@@ -18,6 +18,19 @@ const OptionSpec kDepfileOption = {
     "after a run that wrote its product, write FILE: a make rule\n"
     "naming every file the run read, for make and ninja\n"};
 
+const OptionSpec kMessagesOption = {
+    "messages", "gnu",
+    "no banner and no DOS console lines: each message one line on\n"
+    "standard error, FILE:LINE: error: ..., as editors and CI read it\n"};
+const OptionSpec kLfOption = {
+    "lf", nullptr, "a line also ends at a line feed alone (written lines end CR LF)\n"};
+const OptionSpec kLineMarkersOption = {
+    "line-markers", nullptr,
+    "write nasm %line markers into the product, so that nasm names\n"
+    "the source, include file or macro library line of each line\n"};
+const OptionSpec kTraceOption = {
+    "trace", nullptr, "show each call expanded as a note on standard error\n"};
+
 namespace {
 
 const OptionSpec kHelpOption = {"help", nullptr, "show this help and end\n"};
@@ -123,6 +136,7 @@ int UsageError(const ProgramAbout& about, std::string_view complaint) {
 
 bool HandleOptions(const ProgramAbout& about, int* exit_code) {
   common.optionValues.clear();
+  common.programName = about.name;
   for (const std::string& word : OptionWords()) {
     if (word == "--help") {
       WriteToStandardOutput(HelpText(about));
@@ -135,11 +149,14 @@ bool HandleOptions(const ProgramAbout& about, int* exit_code) {
       return true;
     }
     std::string complaint = TakeOption(about, word);
+    if (complaint.empty() && OptionGiven("messages") && OptionValue("messages") != "gnu")
+      complaint = "option '" + word + "' takes only '=gnu'";
     if (!complaint.empty()) {
       *exit_code = UsageError(about, complaint);
       return true;
     }
   }
+  common.messagesGnu = OptionGiven("messages");
   return false;
 }
 
@@ -171,3 +188,7 @@ std::string_view LastOptionOf(std::initializer_list<std::string_view> names) {
 }
 
 std::string_view DepfileName() { return OptionValue("depfile"); }
+
+bool MessagesForTools() { return common.messagesGnu; }
+
+bool LfEndsLines() { return OptionGiven("lf"); }

@@ -20,6 +20,12 @@ struct OptionSpec {
 
 // The options brismond and ilbgen share.
 extern const OptionSpec kDepfileOption;
+// --messages=gnu (every program), --lf (brismond, dbgdat), --line-markers and --trace
+// (brismond).
+extern const OptionSpec kMessagesOption;
+extern const OptionSpec kLfOption;
+extern const OptionSpec kLineMarkersOption;
+extern const OptionSpec kTraceOption;
 
 // What a program says about itself in --help, --version and the usage of a wrong option.
 struct ProgramAbout {
@@ -49,6 +55,11 @@ std::vector<std::string_view> OptionValues(std::string_view name);
 std::string_view LastOptionOf(std::initializer_list<std::string_view> names);
 // OptionValue("depfile").
 std::string_view DepfileName();
+// --messages=gnu: no banner and no DOS console lines; every message one English line on
+// standard error, as compilers write them.
+bool MessagesForTools();
+// --lf: a text line also ends at a line feed that follows no carriage return.
+bool LfEndsLines();
 
 // Ends a run whose arguments are wrong: "NAME: COMPLAINT" and the usage on standard
 // error; the result is kUsageExitCode.

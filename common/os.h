@@ -138,14 +138,12 @@ void OsDiscardPendingKeys();
 
 // True when handle is a terminal (POSIX) or a console window (Windows).
 bool OsIsConsole(OsHandle handle);
-// How a console shows text: bytes it takes as they are, UTF-8 (a POSIX terminal whose
-// locale is UTF-8), or UTF-16 through the console's Unicode output (a Windows console).
+// How console text written to handle is shown: the bytes as they are, UTF-8 (POSIX, when
+// the codeset of the locale in force is UTF-8, wherever handle leads: terminal, file or
+// pipe), or UTF-16 through the console's Unicode output (a Windows console window).
 enum class OsConsoleText { kBytes, kUtf8, kUtf16 };
 OsConsoleText OsConsoleTextOf(OsHandle handle);
 // Writes n UTF-16 units to a console that takes them. REQUIRES: OsConsoleTextOf is kUtf16.
 OsError OsWriteConsoleUnits(OsHandle handle, const char16_t* units, size_t n);
-// Clears a console and puts the cursor top left (on POSIX only when TERM is set and not
-// "dumb"). REQUIRES: OsIsConsole(handle).
-OsError OsClearConsole(OsHandle handle, void (*on_interrupt)() = nullptr);
 
 #endif  // COMMON_OS_H_

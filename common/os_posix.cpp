@@ -119,23 +119,25 @@ bool NameSaysUtf8(const char* name) {
   return dot && IsUtf8Codeset(std::string(dot + 1, std::strcspn(dot + 1, "@")));
 }
 
-// The user's locale for characters. A locale that is named but not installed here (common
-// on build machines) still tells how the terminal shows text: its name says.
+// Whether the codeset of the locale in force (LC_ALL, else LC_CTYPE, else LANG) is UTF-8.
+// The name's codeset decides when it gives one, also for a locale that is named but not
+// installed here (common on build machines).
 bool LocaleIsUtf8() {
-  if (std::setlocale(LC_CTYPE, "")) {
-    const char* codeset = nl_langinfo(CODESET);
-    return codeset && IsUtf8Codeset(codeset);
-  }
+  // A name that says its codeset (or is C or POSIX) decides without the locale's files
+  // being loaded; only a name without one asks the system.
   for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
     const char* name = std::getenv(variable);
-    if (name && *name) return NameSaysUtf8(name);
+    if (!name || !*name) continue;
+    if (std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0) return false;
+    if (std::strchr(name, '.')) return NameSaysUtf8(name);
+    break;
   }
-  return false;
-}
-
-bool TermAllowsClear() {
-  const char* term = std::getenv("TERM");
-  return term && *term && std::strcmp(term, "dumb") != 0;
+  // A name without a codeset: the installed locale's (none installed: not UTF-8).
+  if (!std::setlocale(LC_CTYPE, "")) return false;
+  const char* codeset = nl_langinfo(CODESET);
+  bool utf8 = codeset && IsUtf8Codeset(codeset);
+  std::setlocale(LC_CTYPE, "C");  // back to the C locale the programs work in
+  return utf8;
 }
 
 void OnBreakSignal(int) { common.osOnBreak(); }
@@ -458,14 +460,11 @@ void OsDiscardPendingKeys() {
 
 bool OsIsConsole(OsHandle handle) { return isatty(static_cast<int>(handle)) == 1; }
 
+// The locale decides, not what the handle is: a build log under a UTF-8 locale is read as
+// UTF-8 as much as a terminal is.
 OsConsoleText OsConsoleTextOf(OsHandle) {
-  return LocaleIsUtf8() ? OsConsoleText::kUtf8 : OsConsoleText::kBytes;
+  if (common.osLocaleUtf8 < 0) common.osLocaleUtf8 = LocaleIsUtf8() ? 1 : 0;
+  return common.osLocaleUtf8 ? OsConsoleText::kUtf8 : OsConsoleText::kBytes;
 }
 
 OsError OsWriteConsoleUnits(OsHandle, const char16_t*, size_t) { return ENOTTY; }
-
-OsError OsClearConsole(OsHandle handle, void (*on_interrupt)()) {
-  if (!TermAllowsClear()) return 0;
-  static const char kClear[] = "\x1b[H\x1b[2J";
-  return OsWriteAll(handle, kClear, sizeof kClear - 1, on_interrupt);
-}

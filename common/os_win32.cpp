@@ -416,7 +416,10 @@ bool OsIsConsole(OsHandle handle) {
   return GetConsoleMode(H(handle), &mode) != 0;
 }
 
-OsConsoleText OsConsoleTextOf(OsHandle) { return OsConsoleText::kUtf16; }
+// A console window shows Unicode whatever its code page; a file or pipe gets the bytes.
+OsConsoleText OsConsoleTextOf(OsHandle handle) {
+  return OsIsConsole(handle) ? OsConsoleText::kUtf16 : OsConsoleText::kBytes;
+}
 
 OsError OsWriteConsoleUnits(OsHandle handle, const char16_t* units, size_t n) {
   static_assert(sizeof(wchar_t) == sizeof(char16_t));
@@ -430,19 +433,5 @@ OsError OsWriteConsoleUnits(OsHandle handle, const char16_t* units, size_t n) {
     wide += w;
     n -= w;
   }
-  return 0;
-}
-
-OsError OsClearConsole(OsHandle handle, void (*)()) {
-  HANDLE out = H(handle);
-  CONSOLE_SCREEN_BUFFER_INFO info;
-  if (!GetConsoleScreenBufferInfo(out, &info)) return 0;  // no screen to clear
-  DWORD cells = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y);
-  COORD top_left = {0, 0};
-  DWORD done;
-  if (!FillConsoleOutputCharacterW(out, L' ', cells, top_left, &done) ||
-      !FillConsoleOutputAttribute(out, info.wAttributes, cells, top_left, &done) ||
-      !SetConsoleCursorPosition(out, top_left))
-    return static_cast<OsError>(GetLastError());
   return 0;
 }

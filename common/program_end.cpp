@@ -5,7 +5,9 @@
 #include <atomic>
 #include <cstdio>
 #include <new>
+#include <string>
 
+#include "common/message.h"
 #include "common/os.h"
 
 namespace {
@@ -68,6 +70,36 @@ void EndByRequest() {
   RunEndWork(true);
 }
 
+// The stop's message after the end work: kept by a caller that takes messages as data
+// (once: a stop while keeping it, out of memory, only shows it), else its single line on
+// standard error for tools, else the DOS line on standard output. line: of file, for the
+// line limit; 0 for any other stop.
+void ShowStop(int code, ErrorSite site, std::string_view verb, std::string_view file,
+              uint32_t line) {
+  RunEndWork(false);
+  char place[16];
+  std::snprintf(place, sizeof place, "%04X:%04X", static_cast<unsigned>(site.segment),
+                static_cast<unsigned>(site.offset));
+  if (common.keptMessages && !common.keepingStop) {
+    common.keepingStop = true;
+    Message& m = common.keptMessages->emplace_back();  // in the list: nothing to free at the end
+    m.id = line ? MessageId::kLineLimit : MessageId::kRunTimeError;
+    if (line) {
+      m.file = std::string(file);
+      m.line = line;
+      m.words = {std::string(place)};
+    } else {
+      m.words = {std::string(verb), std::string(file), std::to_string(code), std::string(place)};
+    }
+    return;
+  }
+  char text[8192];
+  size_t n = StopText(text, sizeof text, common.messagesGnu,
+                      common.programName ? common.programName : "", verb, file, line, code, place);
+  // A break while the line waits for room ends the program (brismond: from the handler).
+  OsWriteAll(common.messagesGnu ? OsStandardError() : OsStandardOutput(), text, n, CheckBreak);
+}
+
 // Out of memory: the stop, which itself takes no memory.
 void OutOfMemory() { RunErrorStop(kOutOfMemory, RUN_ERROR_SITE(kModule)); }
 
@@ -86,14 +118,14 @@ void EndProgram(int code) {
   Finish(code);
 }
 
-void RunErrorStop(int code, ErrorSite site) {
-  RunEndWork(false);
-  char line[64];
-  int n = std::snprintf(line, sizeof line, "Runtime error %03d at %04X:%04X.\r\n", code,
-                        static_cast<unsigned>(site.segment), static_cast<unsigned>(site.offset));
-  // A break while the line waits for room ends the program (brismond: from the handler).
-  OsWriteAll(OsStandardOutput(), line, static_cast<size_t>(n), CheckBreak);
+void RunErrorStop(int code, ErrorSite site, std::string_view verb, std::string_view file) {
+  ShowStop(code, site, verb, file, 0);
   Finish(code);
+}
+
+void LineLimitStopAt(ErrorSite site, std::string_view file, uint32_t line) {
+  ShowStop(kOutOfMemory, site, {}, file.empty() ? std::string_view("<stdin>") : file, line);
+  Finish(kOutOfMemory);
 }
 
 void StartProgramEnd(BreakMode mode) {

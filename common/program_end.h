@@ -4,6 +4,7 @@
 #define COMMON_PROGRAM_END_H_
 
 #include <cstdint>
+#include <string_view>
 
 #include "common/common_state.h"
 #include "common/os.h"
@@ -37,7 +38,15 @@ void AtProgramEnd(EndWork work);
 
 // Runs the end work, prints "Runtime error NNN at SSSS:OOOO." and CR LF on standard output
 // and exits with code.
-[[noreturn]] void RunErrorStop(int code, ErrorSite site);
+// With --messages=gnu the line on standard error names instead what failed: verb ("open",
+// "write", "read standard input"; empty when none applies) and file (empty when none
+// applies), and the DOS error number. A caller that keeps messages (KeepMessages) gets it
+// as data instead. Takes no memory, but to keep it.
+[[noreturn]] void RunErrorStop(int code, ErrorSite site, std::string_view verb = {},
+                               std::string_view file = {});
+// As RunErrorStop for the expander's line limit (error 203) reached by line of file (as
+// opened): the single line for tools names that line.
+[[noreturn]] void LineLimitStopAt(ErrorSite site, std::string_view file, uint32_t line);
 
 // Runs the end work and exits with code; for the ends a program handles itself
 // ("file not found:", limits).

@@ -1,5 +1,6 @@
-// The text-line rules: CR ends a line, one LF after CR belongs to it, Ctrl-Z ends the text,
-// lines are cut at 255 with the rest skipped, and lines are written with CR LF.
+// The text-line rules: CR ends a line, one LF after CR belongs to it (with --lf a LF alone
+// ends one too), Ctrl-Z ends the text, lines are cut at 255 with the rest skipped, lines
+// are written with CR LF; and the warnings of a reading.
 #include "common/text_file.h"
 #include "tests/scratch_dir.h"
 
@@ -12,26 +13,54 @@
 #include <string>
 #include <vector>
 
+#include "common/common_state.h"
+#include "common/report.h"
+
 namespace {
 
 class TextFileTest : public ::testing::Test {
  protected:
-  std::vector<std::string> ReadLines(const std::string& bytes) {
+  void SetUp() override { KeepMessages(&warnings_); }
+  void TearDown() override {
+    KeepMessages(nullptr);
+    common.optionValues.clear();
+  }
+
+  // The lines of a file holding bytes; warnings_ gets what the reading warned of.
+  std::vector<std::string> ReadLines(const std::string& bytes, bool lf = false) {
     std::string path = dir_ + "/in.txt";
     std::ofstream(path, std::ios::binary) << bytes;
-    DosFile file;
-    DosOpenRead(path, &file);
+    common.optionValues.clear();
+    if (lf) common.optionValues.emplace_back("lf", "");
+    warnings_.clear();
+    DosFile dos_file;
+    DosOpenRead(path, &dos_file);
+    TextReader file;
+    TextStart(&file, &dos_file);
     std::vector<std::string> lines;
     while (!TextEnded(&file)) lines.push_back(ReadTextLine(&file).str());
     // The reader stays at a Ctrl-Z and keeps answering an empty line.
     EXPECT_EQ(ReadTextLine(&file).str(), "");
     EXPECT_TRUE(TextEnded(&file));
-    DosClose(&file);
+    DosClose(&dos_file);
+    for (const Message& m : warnings_) {
+      EXPECT_EQ(m.kind, MessageKind::kWarning);
+      EXPECT_EQ(m.file, path);
+    }
     return lines;
+  }
+
+  // The warnings of the last reading, as "cut:LINE" and "lf:LINE".
+  std::vector<std::string> Warned() const {
+    std::vector<std::string> said;
+    for (const Message& m : warnings_)
+      said.push_back((m.id == MessageId::kLineCut ? "cut:" : "lf:") + std::to_string(m.line));
+    return said;
   }
 
   ScratchDir scratch_;
   const std::string dir_ = scratch_.path;
+  std::vector<Message> warnings_;
 };
 
 struct ReadCase {
@@ -62,6 +91,69 @@ TEST_F(TextFileTest, ReadsLinesByTheDosRules) {
       {"CR then Ctrl-Z", "a\r\x1A\n", {"a"}},
   };
   for (const ReadCase& c : cases) EXPECT_EQ(ReadLines(c.bytes), c.lines) << c.what;
+}
+
+// Line feeds by the two rules: lines end at CR (a LF alone stays in its line, and the
+// file's first one is warned of), or with --lf at a LF alone too.
+TEST_F(TextFileTest, LineFeedsAloneWithAndWithoutLf) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::vector<std::string> lines;  // lines end at CR
+    std::vector<std::string> warned;
+    std::vector<std::string> lf_lines;  // --lf: never a line-feed warning
+  };
+  const std::string l300(300, 'x');
+  const std::vector<Case> cases = {
+      {"LF only", " mov ax,1\n Foo.Baz(7)\n nop\n", {" mov ax,1\n Foo.Baz(7)\n nop\n"}, {"lf:1"},
+       {" mov ax,1", " Foo.Baz(7)", " nop"}},
+      {"CR LF", "a\r\nb\r\n", {"a", "b"}, {}, {"a", "b"}},
+      {"mixed", "a\r\nb\nc\r\nd\ne\n", {"a", "b\nc", "d\ne\n"}, {"lf:2"},
+       {"a", "b", "c", "d", "e"}},
+      {"LF inside a CR LF file", "a\r\nb\nc\r\n\nd\r\n", {"a", "b\nc", "\nd"}, {"lf:2"},
+       {"a", "b", "c", "", "d"}},
+      {"Ctrl-Z", "a\nb\x1A" "c\nd", {"a\nb"}, {"lf:1"}, {"a", "b"}},
+      {"LF then CR", "a\n\rb", {"a\n", "b"}, {"lf:1"}, {"a", "", "b"}},
+      {"LF as the 256th byte", std::string(255, 'y') + "\nz\r\n", {std::string(255, 'y')},
+       {"lf:1", "cut:1"}, {std::string(255, 'y'), "z"}},
+      {"every long line warned", l300 + "\r\nok\r\n" + l300,
+       {std::string(255, 'x'), "ok", std::string(255, 'x')}, {"cut:1", "cut:3"},
+       {std::string(255, 'x'), "ok", std::string(255, 'x')}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ReadLines(c.bytes), c.lines) << c.what;
+    EXPECT_EQ(Warned(), c.warned) << c.what;
+    EXPECT_EQ(ReadLines(c.bytes, true), c.lf_lines) << c.what << " --lf";
+    std::vector<std::string> cuts;
+    for (const std::string& w : c.warned)
+      if (w.rfind("cut:", 0) == 0) cuts.push_back(w);
+    if (std::string(c.what) == "LF as the 256th byte") cuts.clear();  // with --lf it fits
+    EXPECT_EQ(Warned(), cuts) << c.what << " --lf";
+  }
+}
+
+// The search covers 64 bytes at a time and the buffer 64 KiB: every line end lands once at
+// each position of a block, and lines run across blocks and across refills.
+TEST_F(TextFileTest, LinesOfEveryLengthAcrossBlocksAndRefills) {
+  std::string bytes;
+  std::vector<std::string> expected;
+  for (int round = 0; bytes.size() < (3u << 16); ++round) {
+    for (size_t n = 0; n <= 300; n += 1 + round % 7) {
+      std::string line(n, static_cast<char>('a' + n % 26));
+      const char* end = n % 3 == 0 ? "\r\n" : "\r";
+      bytes += line + end;
+      expected.push_back(line.substr(0, 255));
+    }
+  }
+  EXPECT_EQ(ReadLines(bytes), expected);
+  std::vector<std::string> lf_expected;
+  std::string lf_bytes;
+  for (const std::string& line : expected) {
+    lf_bytes += line + "\n";
+    lf_expected.push_back(line);
+  }
+  EXPECT_EQ(ReadLines(lf_bytes, true), lf_expected);
+  EXPECT_TRUE(Warned().empty());
 }
 
 TEST_F(TextFileTest, LineEndsAcrossTheReadBuffer) {

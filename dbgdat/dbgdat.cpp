@@ -14,16 +14,21 @@ const char kDebugTableName[] = "debug.dat";
 
 const OptionSpec kOptions[] = {
     {"output", "FILE", "write the table to FILE instead of debug.dat in the current\n"
-                       "directory\n"}};
+                       "directory\n"},
+    kLfOption, kMessagesOption};
 
 const ProgramAbout kAbout = {
     "dbgdat", "[OPTION]... [TEXTFILE]",
     "Writes debug.dat in the current directory: every line of TEXTFILE (standard input\n"
-    "without it), at most 255 bytes, each followed by one zero byte.\n",
+    "without it), at most 255 bytes, each followed by one zero byte. Lines end at CR or\n"
+    "CR LF (with --lf at a LF alone too); Ctrl-Z ends the text.\n",
     "dbgdat", kOptions};
 
 // Copies every line of input to table as its bytes and a 0x00.
-void WriteDebugTable(DosFile* input, DosFile* table) {
+void WriteDebugTable(DosFile* file, DosFile* table) {
+  TextReader input_text;
+  TextReader* input = &input_text;
+  TextStart(input, file);
   char entry[Text::kMax + 1];
   while (!TextEnded(input)) {
     size_t length = ReadTextLineInto(input, entry);

@@ -74,6 +74,7 @@ struct CallExpansion {
   size_t parameterCount;  // bindings bound from the call; local labels follow them
   uint32_t lineIndex;     // of the call line in the pass's text
   LineOrigin origin;      // of the call line
+  LineOrigin bodyLine;    // of the body line being substituted (its expansion this one)
 };
 
 void ResetScratch(ScratchBytes* scratch) {
@@ -108,19 +109,15 @@ const char* ValueOf(const Binding& binding) {
   return binding.value ? binding.value : binding.label;
 }
 
-// The first pair whose key is key, or nullptr; a miss is reported when report is set. The
-// search starts at pair from, where the caller knows no earlier key can match. The
-// pointer is good until a pair is added.
-const Binding* FindBinding(const CallExpansion& call, const char* key, size_t n, bool report,
+// The first pair whose key is key, or nullptr. The search starts at pair from, where the
+// caller knows no earlier key can match. The pointer is good until a pair is added.
+const Binding* FindBinding(const CallExpansion& call, const char* key, size_t n,
                            size_t from = 0) {
   const std::vector<Binding>& bindings = call.room->bindings;
-  if (bindings.empty()) return nullptr;  // nothing bound: no message
   const Binding* binding = bindings.data() + from;
   const Binding* end = bindings.data() + bindings.size();
   for (; binding != end; ++binding)
     if (binding->keyLength == n && SameBytes(binding->key, key, n)) return binding;
-  if (report)
-    ReportMacroNotFound(call.run, std::string_view(key, n), call.lineIndex, call.origin);
   return nullptr;
 }
 
@@ -129,7 +126,7 @@ const Binding* FindBinding(const CallExpansion& call, const char* key, size_t n,
 // copy. Parameter keys are numbers, so the search skips the call's parameters.
 const Binding* BindLocalLabel(const CallExpansion& call, const char* name, size_t n,
                               bool name_lives) {
-  const Binding* found = FindBinding(call, name, n, false, call.parameterCount);
+  const Binding* found = FindBinding(call, name, n, call.parameterCount);
   if (found) return found;
   Binding& label = call.room->bindings.emplace_back();
   label.key = name_lives ? name : Keep(&call.room->scratch, name, n);
@@ -143,8 +140,16 @@ const Binding* BindLocalLabel(const CallExpansion& call, const char* name, size_
 
 // ---- Substitution ----
 
-void ReportFault(const CallExpansion& call, const char* line, size_t n) {
-  ReportSourceLineFault(call.run, std::string_view(line, n), call.origin);
+// A reference (name) without a value in the line as it stands.
+void ReportFault(const CallExpansion& call, const char* name, size_t name_length,
+                 const char* line, size_t n) {
+  ReportUnboundReference(call.run, std::string_view(name, name_length),
+                         !call.room->bindings.empty(), call.lineIndex,
+                         std::string_view(line, n), call.bodyLine);
+}
+
+void ReportLimit(const CallExpansion& call, const char* line, size_t n) {
+  ReportReplacementLimit(call.run, std::string_view(line, n), call.bodyLine);
 }
 
 // line[at, end) becomes value; the line is cut at 255 bytes. True when it was cut.
@@ -167,16 +172,16 @@ bool SubstituteFrom(const CallExpansion& call, char* line, size_t* length, size_
   Reference reference;
   while (ReferenceAt(line, *length, from, &reference)) {
     if (replacements == kMaxReplacements) {
-      ReportFault(call, line, *length);
+      ReportLimit(call, line, *length);
       return false;
     }
     char name[Text::kMax];
     std::memcpy(name, line + reference.at + 1, reference.nameLength);
     const Binding* value = reference.nameLength && name[0] == 'L'
                                ? BindLocalLabel(call, name, reference.nameLength, false)
-                               : FindBinding(call, name, reference.nameLength, true);
+                               : FindBinding(call, name, reference.nameLength);
     if (!value) {
-      ReportFault(call, line, *length);
+      ReportFault(call, name, reference.nameLength, line, *length);
       return false;
     }
     *cut |= Replace(line, length, reference.at, reference.end, *value);
@@ -213,7 +218,7 @@ bool SubstitutePrepared(const CallExpansion& call, const PreparedDefinition& def
                                ? BindLocalLabel(call, name, piece->length, true)
                            : piece->slot < call.parameterCount
                                ? &call.room->bindings[piece->slot]
-                               : FindBinding(call, name, piece->length, true);
+                               : FindBinding(call, name, piece->length);
     size_t rest = n - piece->end;
     if (value && !value->valueHasAt && length + value->valueLength + rest <= Text::kMax) {
       CopyBytes(out + length, ValueOf(*value), value->valueLength);
@@ -226,7 +231,7 @@ bool SubstitutePrepared(const CallExpansion& call, const PreparedDefinition& def
     std::memcpy(out + length, text + piece->start, n - piece->start);
     size_t line_length = length + n - piece->start;
     if (!value) {
-      ReportFault(call, out, line_length);
+      ReportFault(call, name, piece->length, out, line_length);
       return false;
     }
     *cut |= Replace(out, &line_length, length, length + piece->end - piece->start, *value);
@@ -266,14 +271,27 @@ bool ExpandCall(ExpanderState* run, std::string_view call_text, uint32_t line_in
   BindArguments(std::string_view(arguments, argument_length), definition->defaults,
                 &room->bindings);
   ResetScratch(&room->scratch);
-  CallExpansion call{run, room, room->bindings.size(), line_index, origin};
+  if (run->settings.trace) {
+    std::vector<std::string> values;
+    for (const Binding& binding : room->bindings) {
+      values.push_back(std::string(binding.key, binding.keyLength) + "=" +
+                       std::string(ValueOf(binding), binding.valueLength));
+    }
+    ReportCallTrace(run, static_cast<uint32_t>(run->passes + 1), call_text, definition->file,
+                    definition->headerLine, values, origin);
+  }
+  CallExpansion call{run, room, room->bindings.size(), line_index, origin, LineOrigin{}};
   uint32_t number = AddExpansion(&run->expansions, origin);
   for (const BodyLine& body : definition->lines) {
+    call.bodyLine = LineOrigin{body.line, number, definition->file};
     char line[Text::kMax];
     size_t length = 0;
     bool no_dot = false;
     bool cut = false;
-    if (!SubstitutePrepared(call, *definition, body, line, &length, &no_dot, &cut)) return false;
+    if (!SubstitutePrepared(call, *definition, body, line, &length, &no_dot, &cut)) {
+      run->failedCalls.emplace(name, object + 1 + method);
+      return false;
+    }
     AddBytes(out, line, length, LineOrigin{body.line, number, definition->file});
     if (no_dot) out->tail->kind = kNoCall;
     out->tail->cut = cut;

@@ -285,12 +285,12 @@ TEST_F(BodyExpansionTest, AFailingBodyLineKeepsTheLinesBeforeIt) {
             "Macro:3 not found\r\nSource line:12\r\nsource line fault:        add ax, @3\r\n");
   EXPECT_FALSE(ok);
   EXPECT_EQ(Lines(&out_), (Strings{"        push ax"}));
-  // The messages are data too, each with the call line's origin.
-  ASSERT_EQ(run_->run.messages.size(), 2u);
-  EXPECT_EQ(run_->run.messages[0].kind, MessageKind::kMacroNotFound);
-  EXPECT_EQ(run_->run.messages[0].text, "3");
-  EXPECT_EQ(run_->run.messages[1].kind, MessageKind::kSourceLineFault);
-  EXPECT_EQ(run_->run.messages[1].text, "        add ax, @3");
+  // The message is data too: one fault, with its words.
+  ASSERT_EQ(run_->run.messages.size(), 1u);
+  const Message& m = run_->run.messages[0];
+  EXPECT_EQ(m.kind, MessageKind::kError);
+  EXPECT_EQ(m.id, MessageId::kUnboundReference);
+  EXPECT_EQ(m.words, (Strings{"3", "12", "        add ax, @3", "1"}));
 }
 
 TEST_F(BodyExpansionTest, NothingBoundShowsOnlyTheFaultLine) {

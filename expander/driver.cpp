@@ -8,18 +8,18 @@
 #include "common/common_state.h"
 #include "common/console.h"
 #include "common/dos_file.h"
+#include "common/options.h"
 #include "common/program_end.h"
+#include "common/report.h"
 #include "expander/body_expansion.h"
 #include "expander/declarations.h"
+#include "expander/line_markers.h"
 #include "expander/repeated_calls.h"
 #include "expander/run_report.h"
 
 namespace {
 
 const char kBanner[] = "Brismond 1.03/DOS";
-const char kUnresolved[] =
-    "\x8D\xA5\xA2\xAE\xA7\xAC\xAE\xA6\xAD\xAE \xAD\xA0\xA9\xE2\xA8 "
-    "\xAE\xAF\xE0\xA5\xA4\xA5\xAB\xA5\xAD\xA8\xA5:";
 
 // The output of a run whose text ended empty: the file is made empty, not left stale.
 void SaveOutput(const LineList* lines, std::string_view name) {
@@ -55,8 +55,9 @@ void LoadInclude(ExpanderState* run, std::string_view name, bool cut, LineOrigin
                  LineList* list, uint32_t handled) {
   DosFile file;
   uint16_t id = LineOrigin::kNoFile;
-  if (cut || OpenInclude(run, name, origin, &file, &id) != 0) {
-    ReportFileNotFound(run, name, origin);
+  int err = cut ? 0 : OpenInclude(run, name, origin, &file, &id);
+  if (cut || err != 0) {
+    ReportFileNotFound(run, name, err, origin);
     EndProgram(1);
   }
   AppendFileLines(list, &file, id, handled);
@@ -156,6 +157,8 @@ void ExpandUntilStable(ExpanderState* run, LineList* first_calls) {
     if (Equals(&previous_calls, &current_calls)) ++stable_count; else stable_count = 0;
     // Given up: the calls of the collection before the last pass are left, or at the pass
     // bound (a runaway expansion), those of this latest collection.
+    run->passes = passes;
+    run->passBoundReached = passes == kMaxPasses;
     if (stable_count == 2 || passes == kMaxPasses) {
       const LineList* left = passes == kMaxPasses ? &current_calls : &previous_calls;
       for (const LineNode* node = left->head; node; node = node->next)
@@ -171,7 +174,23 @@ void ExpandUntilStable(ExpanderState* run, LineList* first_calls) {
   Done(&previous_calls);
 }
 
+namespace {
+// The run itself: load, listing, passes, then the product or the report of what is left.
+int ExpandAndSave(ExpanderState* run);
+}  // namespace
+
 int RunExpansion(ExpanderState* run) {
+  // A run that shows nothing keeps what the platform layer says too (a reader's warnings,
+  // a run-time error) among its messages, as data.
+  if (!run->settings.console) KeepMessages(&run->messages);
+  int code = ExpandAndSave(run);
+  if (!run->settings.console) KeepMessages(nullptr);
+  return code;
+}
+
+namespace {
+
+int ExpandAndSave(ExpanderState* run) {
   DosFile file;
   uint16_t id = LineOrigin::kNoFile;
   OpenSource(&run->files, run->settings.source, FileRole::kSource, &file, &id);
@@ -188,19 +207,19 @@ int RunExpansion(ExpanderState* run) {
   ExpandUntilStable(run, &loaded_calls);
   Done(&loaded_calls);
   if (!run->unresolved.empty()) {
-    if (run->settings.console) {
-      ConsoleLine(kUnresolved);
-      for (const UnresolvedCall& call : run->unresolved) ConsoleLine(call.name);
-    }
+    ReportUnresolvedCalls(run);
     return 1;  // no product: a build script must be able to stop here
   }
   if (run->settings.writeFiles) {
-    SaveOutput(&run->text, run->settings.output.empty()
-                               ? ChangeExtension(run->settings.source, "asm")
-                               : run->settings.output);
+    std::string name = run->settings.output.empty()
+                           ? ChangeExtension(run->settings.source, "asm")
+                           : run->settings.output;
+    if (run->settings.lineMarkers) SaveWithLineMarkers(run, name); else SaveOutput(&run->text, name);
   }
   return 0;
 }
+
+}  // namespace
 
 int RunExpansionHosted(ExpanderState* run) {
   std::jmp_buf end;
@@ -222,12 +241,13 @@ RunSettings SettingsFromCommandLine() {
   RunSettings settings;
   if (ArgCount() > 0) settings.source = std::string(Arg(1));
   settings.programPath = std::string(Arg(0));
+  settings.lineMarkers = OptionGiven("line-markers");
+  settings.trace = OptionGiven("trace");
   return settings;
 }
 
 int RunProgram(ExpanderState* run) {
   ConsoleOpen();
-  ConsoleClearScreen();
   ConsoleLine(kBanner);
   if (ArgCount() == 0) return 0;
   return RunExpansion(run);

@@ -15,6 +15,9 @@ void Init(ExpanderState* run, const RunSettings& settings) {
   run->labelCounter = 0;
   run->messages.clear();
   run->unresolved.clear();
+  run->failedCalls.clear();
+  run->passes = 0;
+  run->passBoundReached = false;
 }
 
 // The lists' nodes all live in the run's storage and go with it, unwalked: a run that

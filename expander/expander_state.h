@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
+#include "common/message.h"
 #include "expander/call_binding.h"
 #include "expander/call_resolution.h"
 #include "expander/call_syntax.h"
@@ -26,19 +28,9 @@ struct RunSettings {
   std::vector<std::string> libraryDirs;  // libraries not beside the source: in each, in order
   bool writeFiles = true;   // false: the run writes no file at all
   bool console = true;      // false: the run shows nothing; its messages are only recorded
+  bool lineMarkers = false; // the product carries nasm's %line markers
+  bool trace = false;       // each call expanded is reported as a note
   std::vector<MemoryFile> memoryFiles;  // read from these bytes in place of the disk
-};
-
-// A message the run gave, with the origin of the line being handled.
-enum class MessageKind : uint8_t {
-  kFileNotFound,     // "file not found:" and the include name
-  kMacroNotFound,    // "Macro:" the reference's name " not found", then "Source line:"
-  kSourceLineFault,  // "source line fault:" and the line as it stood
-};
-struct RunMessage {
-  MessageKind kind;
-  std::string text;  // the name or the line the console shows, as bytes
-  LineOrigin where;
 };
 
 // A call left in the text when the run gave up, with its line's origin.
@@ -61,8 +53,11 @@ struct ExpanderState {
   RecognisedCalls recognised;
   ExpansionRoom room;
   int32_t labelCounter;     // number of the next local label
-  std::vector<RunMessage> messages;        // in the order given
+  std::vector<Message> messages;           // in the order given, each with its place
   std::vector<UnresolvedCall> unresolved;  // the calls left, when the run gave up on them
+  std::unordered_set<std::string> failedCalls;  // names whose expansion met a faulty line
+  int passes;                // passes run
+  bool passBoundReached;     // the run gave up at the pass bound, not on stable calls
 };
 
 // A run about to start under settings. REQUIRES: Done before the record is used again.

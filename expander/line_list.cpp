@@ -52,6 +52,7 @@ void MakeEmpty(LineList* list) {
 
 void LineLimitStop() { RunErrorStop(kOutOfMemory, kLineLimitSite); }
 
+
 void Init(LineList* list, LineStorage* storage) {
   MakeEmpty(list);
   list->storage = storage;
@@ -111,11 +112,13 @@ bool Equals(const LineList* a, const LineList* b) {
 
 void AppendFileLines(LineList* list, DosFile* in, uint16_t file, uint32_t handled) {
   uint32_t number = 0;
-  while (!TextEnded(in)) {  // each line is read straight into its node
+  TextReader text;
+  TextStart(&text, in);
+  while (!TextEnded(&text)) {  // each line is read straight into its node
     char* room = PieceRoom(list->storage, kMostNodeGranules);
     bool cut = false;
-    size_t length = ReadTextLineInto(in, room + sizeof(LineNode), &cut);
-    if (handled + list->lineCount >= LineList::kMaxLines) LineLimitStop();
+    size_t length = ReadTextLineInto(&text, room + sizeof(LineNode), &cut);
+    if (handled + list->lineCount >= LineList::kMaxLines) LineLimitStopAt(kLineLimitSite, in->path, number + 1);
     LineNode* node =
         static_cast<LineNode*>(TakeRoom(list->storage, NodeGranules(length), kMostNodeGranules));
     node->origin = LineOrigin{++number, 0, file};

@@ -139,11 +139,13 @@ void LoadLibrary(SourceFiles* files, std::string_view path, MacroLibrary* librar
   if (library->loaded) return;
   DosFile file;
   OpenSource(files, path, FileRole::kLibrary, &file, &library->file);
-  while (!TextEnded(&file)) {
+  TextReader text;
+  TextStart(&text, &file);
+  while (!TextEnded(&text)) {
     uint32_t offset = 0;
     char* room = LineRoom(library, &offset);
     bool cut = false;
-    size_t length = ReadTextLineInto(&file, room + 1, &cut);
+    size_t length = ReadTextLineInto(&text, room + 1, &cut);
     room[0] = static_cast<char>(length);
     if (cut) library->cutLines.push_back(offset);
     library->chunkUsed.back() += static_cast<uint32_t>(1 + length);
@@ -202,12 +204,7 @@ std::string LibraryPath(std::string_view directory, std::string_view object) {
 // the library folders, beside the program; none otherwise. Each path is probed once per run.
 MacroLibrary* DecidingLibrary(MacroLibraries* libraries, SourceFiles* files,
                               std::string_view object) {
-  size_t places = libraries->libraryDirectories.size() + 2;
-  for (size_t place = 0; place < places; ++place) {
-    const std::string* directory = place == 0 ? &libraries->sourceDirectory
-                                   : place + 1 == places ? &libraries->programDirectory
-                                   : &libraries->libraryDirectories[place - 1];
-    std::string path = LibraryPath(*directory, object);
+  for (const std::string& path : LibraryPlaces(libraries, object)) {
     MacroLibrary* library = LibraryAt(libraries, path);
     if (!library->probed) {
       library->exists = CanOpenSource(files, path);
@@ -247,4 +244,12 @@ bool LookUpDefinition(MacroLibraries* libraries, SourceFiles* files, std::string
   MacroLibrary* library = DecidingLibrary(libraries, files, object);
   if (!library) return false;
   return DefinitionIn(*library, method, found);
+}
+
+std::vector<std::string> LibraryPlaces(const MacroLibraries* libraries, std::string_view object) {
+  std::vector<std::string> places = {LibraryPath(libraries->sourceDirectory, object)};
+  for (const std::string& directory : libraries->libraryDirectories)
+    places.push_back(LibraryPath(directory, object));
+  places.push_back(LibraryPath(libraries->programDirectory, object));
+  return places;
 }

@@ -71,6 +71,9 @@ struct FoundDefinition {
 // complete definition was found. Each library file is probed and read at most once.
 bool LookUpDefinition(MacroLibraries* libraries, SourceFiles* files, std::string_view object,
                       std::string_view method, FoundDefinition* found);
+// The paths of object's library, in the order they are sought: beside the source, in each
+// library folder, beside the program.
+std::vector<std::string> LibraryPlaces(const MacroLibraries* libraries, std::string_view object);
 // The library of path as the run keeps it, made (not read) when the run has none yet.
 MacroLibrary* LibraryAt(MacroLibraries* libraries, std::string_view path);
 

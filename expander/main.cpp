@@ -19,6 +19,10 @@ const OptionSpec kOptions[] = {
     {"listing", "FILE", "write the listing of repeated calls to FILE, not temp.txt\n"},
     {"no-listing", nullptr, "write no listing of repeated calls (of this and\n"
                             "--listing, the last one given counts)\n"},
+    kLfOption,
+    kLineMarkersOption,
+    kMessagesOption,
+    kTraceOption,
 };
 
 const ProgramAbout kAbout = {
@@ -29,7 +33,8 @@ const ProgramAbout kAbout = {
     "Object.Method(ARGUMENTS), whose definitions come from Object.mac beside SOURCE or\n"
     "else beside brismond. Also writes temp.txt, the listing of repeated calls, in the\n"
     "current directory. Unresolved calls are listed and no output is written (exit code\n"
-    "1). Lines end with CR LF.\n",
+    "1). Lines end at CR or CR LF (with --lf at a LF alone too); Ctrl-Z ends the\n"
+    "text.\n",
     "Brismond 1.03", kOptions};
 
 // The run the command line asks for: the source and the program from the arguments, the

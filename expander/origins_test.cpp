@@ -207,9 +207,10 @@ TEST_F(OriginsTest, AHostedRunsEndComesBackWithItsMessages) {
   TestRun t(settings);
   EXPECT_EQ(RunExpansionHosted(&t.run), 1);
   ASSERT_EQ(t.run.messages.size(), 1u);
-  EXPECT_EQ(t.run.messages[0].kind, MessageKind::kFileNotFound);
-  EXPECT_EQ(t.run.messages[0].text, "missing.inc");
-  EXPECT_EQ(Where(t.run, t.run.messages[0].where), "main.src:2");
+  const Message& m = t.run.messages[0];
+  EXPECT_EQ(m.id, MessageId::kIncludeMissing);
+  EXPECT_EQ(m.words[0], "missing.inc");
+  EXPECT_EQ(m.file.substr(m.file.rfind('/') + 1) + ":" + std::to_string(m.line), "main.src:2");
   RunSettings none = InMemory();
   none.source = "nothing.src";
   TestRun missing(none);

@@ -50,6 +50,7 @@
 #include "common/common_state.h"
 #include "common/console.h"
 #include "common/dos_file.h"
+#include "common/os.h"
 #include "common/program_end.h"
 #include "expander/driver.h"
 #include "expander/expander_state.h"
@@ -685,6 +686,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   EnterWorkDirectory();
   Check(mkdir(kExeDir, 0755) == 0, "cannot make the program directory");
   CommandLineSet({kSourceName}, workDir + "/" + kExeDir + "/brismond");
+  // The locale is asked once per process, before any run's memory is tracked: what the
+  // system's lookup takes lives as long as the process.
+  OsConsoleTextOf(OsStandardOutput());
   // "#" alone includes standard input: an empty pipe, so the in-process and the forked run
   // read the same nothing (a file there would be read on by the fork where the other
   // stopped, and /dev/null may be a file on a broken machine). Console lines go to a file

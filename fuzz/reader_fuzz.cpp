@@ -18,9 +18,11 @@
 #include <string>
 #include <vector>
 
+#include "common/common_state.h"
 #include "common/console.h"
 #include "common/dos_file.h"
 #include "common/dos_search.h"
+#include "common/report.h"
 #include "common/text_file.h"
 #include "ilbgen/ilb_library.h"
 #include "fuzz/work_directory.h"
@@ -59,16 +61,28 @@ Bytes ReadFile(const std::string& name) {
 
 // ---- Text lines ----
 
-// The lines of a text by the DOS rules: CR (and one LF after it) ends a line, Ctrl-Z
-// ends the text, a line keeps its first 255 bytes.
-std::vector<Bytes> ModelLines(const Bytes& bytes) {
+// What a reading warns of: lines cut, and whether a LF alone was met.
+struct ModelWarnings {
+  size_t cut = 0;
+  bool loneLf = false;
+};
+
+// The lines of a text by the DOS rules: CR (and one LF after it) ends a line (with lf, a
+// LF alone too), Ctrl-Z ends the text, a line keeps its first 255 bytes.
+std::vector<Bytes> ModelLines(const Bytes& bytes, bool lf = false, ModelWarnings* warned = nullptr) {
   std::vector<Bytes> lines;
   size_t i = 0;
   while (i < bytes.size() && bytes[i] != '\x1A') {
     size_t start = i;
-    while (i < bytes.size() && bytes[i] != '\r' && bytes[i] != '\x1A') ++i;
+    while (i < bytes.size() && bytes[i] != '\r' && bytes[i] != '\x1A' && !(lf && bytes[i] == '\n')) {
+      if (warned && bytes[i] == '\n') warned->loneLf = true;
+      ++i;
+    }
+    if (warned && i - start > Text::kMax) ++warned->cut;
     lines.push_back(bytes.substr(start, std::min<size_t>(i - start, Text::kMax)));
-    if (i < bytes.size() && bytes[i] == '\r') {
+    if (i < bytes.size() && bytes[i] == '\n') {
+      ++i;
+    } else if (i < bytes.size() && bytes[i] == '\r') {
       ++i;
       if (i < bytes.size() && bytes[i] == '\n') ++i;
     }
@@ -76,14 +90,19 @@ std::vector<Bytes> ModelLines(const Bytes& bytes) {
   return lines;
 }
 
+// The warnings the last reading gave.
+std::vector<Message> warnings;
+
 std::vector<Bytes> ReadLines(const char* name) {
-  DosFile file;
-  DosOpenRead(name, &file);
+  DosFile dos_file;
+  DosOpenRead(name, &dos_file);
+  TextReader file;
+  TextStart(&file, &dos_file);
   std::vector<Bytes> lines;
   while (!TextEnded(&file)) lines.push_back(ReadTextLine(&file).str());
   Check(ReadTextLine(&file).empty(), "a line read after the end of the text is not empty");
   Check(TextEnded(&file), "the text did not stay ended");
-  DosClose(&file);
+  DosClose(&dos_file);
   return lines;
 }
 
@@ -111,8 +130,25 @@ void CheckTextLines(const Bytes& input) {
   // Each complete filler line ends in CR LF, so the rest is modelled on its own.
   std::vector<Bytes> want(full_lines, Bytes(Text::kMax, 'f'));
   for (Bytes& line : ModelLines(part + input)) want.push_back(std::move(line));
+  warnings.clear();
   std::vector<Bytes> lines = ReadLines(kTextName);
   Check(lines == want, "the lines read differ from the text-line rules");
+  ModelWarnings warned;
+  ModelLines(part + input, false, &warned);
+  size_t cuts = 0, lone = 0;
+  for (const Message& m : warnings) (m.id == MessageId::kLineCut ? cuts : lone) += 1;
+  Check(cuts == full_lines + warned.cut, "a cut line was not warned of once");
+  Check(lone == (warned.loneLf ? 1u : 0u), "the first LF alone was not warned of once");
+
+  // With --lf a LF alone ends a line too, and is never warned of.
+  common.optionValues.emplace_back("lf", "");
+  warnings.clear();
+  std::vector<Bytes> lf_want(full_lines, Bytes(Text::kMax, 'f'));
+  for (Bytes& line : ModelLines(part + input, true)) lf_want.push_back(std::move(line));
+  Check(ReadLines(kTextName) == lf_want, "the lines read with --lf differ from the rules");
+  for (const Message& m : warnings)
+    Check(m.id == MessageId::kLineCut, "a LF alone was warned of with --lf");
+  common.optionValues.clear();
 
   // Written back with CR LF they read as the same lines; as a debug table each line is
   // its bytes and a zero byte.
@@ -304,6 +340,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   MakeWorkDirectory("reader_fuzz", argc, argv);
   EnterWorkDirectory();
   ConsoleOpen();
+  KeepMessages(&warnings);
   LeaveWorkDirectory();
   std::atexit(RemoveWorkDirectory);
   return 0;

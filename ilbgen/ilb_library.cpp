@@ -12,27 +12,21 @@
 #include "common/dos_search.h"
 #include "common/options.h"
 #include "common/program_end.h"
+#include "common/report.h"
 
 IlbState ilb;
 
 const char kIlbBanner[] = "Quenor ILB generator";
-const char kIlbUsage[] = "Parameters: Sprite mask(*.spr) ILB filename(test.ilb)";
-// "Файл библиотеки спрайтов не может быть размером более 16КБайт"
-const char kDataLimitMessage[] =
-    "\x94\xA0\xA9\xAB \xA1\xA8\xA1\xAB\xA8\xAE\xE2\xA5\xAA\xA8 \xE1\xAF\xE0\xA0\xA9\xE2\xAE\xA2 "
-    "\xAD\xA5 \xAC\xAE\xA6\xA5\xE2 \xA1\xEB\xE2\xEC \xE0\xA0\xA7\xAC\xA5\xE0\xAE\xAC "
-    "\xA1\xAE\xAB\xA5\xA5 16\x8A\x81\xA0\xA9\xE2";
-// "Библиотека спрайтов не может содержать более 255 спрайтов"
-const char kSpriteLimitMessage[] =
-    "\x81\xA8\xA1\xAB\xA8\xAE\xE2\xA5\xAA\xA0 \xE1\xAF\xE0\xA0\xA9\xE2\xAE\xA2 "
-    "\xAD\xA5 \xAC\xAE\xA6\xA5\xE2 \xE1\xAE\xA4\xA5\xE0\xA6\xA0\xE2\xEC "
-    "\xA1\xAE\xAB\xA5\xA5 255 \xE1\xAF\xE0\xA0\xA9\xE2\xAE\xA2";
 
 namespace {
 
 // A limit the program handles itself: its message, then exit code 1 with no library.
-[[noreturn]] void EndAtLimit(const char* message) {
-  ConsoleLine(message);
+// file: the sprite that reached it.
+[[noreturn]] void EndAtLimit(MessageId id, std::string_view directory, std::string_view file) {
+  Message m;
+  m.id = id;
+  m.words = {DosPath(directory) + std::string(file)};
+  Report(m);
   EndProgram(1);
 }
 
@@ -52,7 +46,10 @@ size_t ReadBlock(DosFile* file, unsigned char* buffer, size_t n) {
 int RunIlbgen() {
   ConsoleLine(kIlbBanner);
   if (ArgCount() != 2) {
-    ConsoleLine(kIlbUsage);
+    Message usage;
+    usage.id = MessageId::kIlbUsage;
+    usage.words = {std::to_string(ArgCount())};
+    Report(usage);
     // Asked for nothing, it has done what was asked; else a build must not go on.
     return ArgCount() == 0 ? 0 : kUsageExitCode;
   }
@@ -69,8 +66,9 @@ void GatherSprites(std::string_view mask) {
   // mask is gathered with its old contents.
   std::string_view directory = DosMaskDirectory(mask);
   for (const std::string& found : DosFindFiles(mask)) {
-    if (ilb.spriteCount == kMaxSprites) EndAtLimit(kSpriteLimitMessage);
-    AddSprite(directory, std::string_view(found).substr(directory.size()));
+    std::string_view name = std::string_view(found).substr(directory.size());
+    if (ilb.spriteCount == kMaxSprites) EndAtLimit(MessageId::kSpriteCountLimit, directory, name);
+    AddSprite(directory, name);
   }
 }
 
@@ -79,7 +77,7 @@ void AddSprite(std::string_view directory, std::string_view name) {
   DosOpenFound(directory, name, &file);
   size_t n = ReadBlock(&file, ilb.readBuffer, kSpriteDataSize);
   // The limit falls on the 16384th byte gathered, even the very last one.
-  if (ilb.dataLength + n >= kSpriteDataSize) EndAtLimit(kDataLimitMessage);
+  if (ilb.dataLength + n >= kSpriteDataSize) EndAtLimit(MessageId::kSpriteDataLimit, directory, name);
   std::memcpy(ilb.spriteData + ilb.dataLength, ilb.readBuffer, n);
   ilb.dataLength = static_cast<uint16_t>(ilb.dataLength + n);
   ilb.spriteSizes[ilb.spriteCount] = static_cast<uint16_t>(n);

@@ -26,9 +26,6 @@ struct IlbState {
 extern IlbState ilb;
 
 extern const char kIlbBanner[];
-extern const char kIlbUsage[];
-extern const char kDataLimitMessage[];    // the 16 KB limit (CP866)
-extern const char kSpriteLimitMessage[];  // the 255-sprite limit (CP866)
 
 // The run: banner, then either the usage line (argument count not 2) or the library of
 // every file matching argument 1 written as argument 2. Returns the exit code: 0, or

@@ -11,7 +11,7 @@
 
 namespace {
 
-const OptionSpec kOptions[] = {kDepfileOption};
+const OptionSpec kOptions[] = {kDepfileOption, kMessagesOption};
 
 const ProgramAbout kAbout = {
     "ilbgen", "[OPTION]... MASK LIBRARY",
@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
   if (depfile) HoldProductForDepfile(Arg(2));
   code = RunIlbgen();
   ConsoleFlush();
-  if (code == kUsageExitCode) {
+  if (code == kUsageExitCode && !MessagesForTools()) {  // for tools the one line was said
     return UsageError(kAbout, "needs two arguments, MASK and LIBRARY, not " +
                                   std::to_string(ArgCount()));
   }

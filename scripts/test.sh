@@ -113,6 +113,7 @@ command -v dosbox >/dev/null || need+=(dosbox)  # DOSBox runs it (and make, belo
 command -v clang++-14 >/dev/null || need+=(clang-14)
 [ -f "$(clang++-14 -print-file-name="libclang_rt.fuzzer-$(uname -m).a" 2>/dev/null)" ] ||
   need+=(libclang-rt-14-dev)
+command -v vim >/dev/null || need+=(vim)          # reads a --messages=gnu log as quickfix
 command -v make >/dev/null || need+=(make)        # the depfile tests drive make ...
 command -v ninja >/dev/null || need+=(ninja-build)  # ... and ninja
 command -v strace >/dev/null || need+=(strace)    # injects failing system calls, counts listings
@@ -254,7 +255,7 @@ windows_stage() {
   local case_name
   for case_name in example example-depfiles calls nested plain missing-source \
       missing-directory unresolved-calls sprite-16384 sprite-256 standard-input \
-      library-beside-program console-window arguments placement; do
+      library-beside-program console-window arguments placement messages-gnu line-markers; do
     check "windows $case_name" bash tests/windows_compare.sh build/bin build-windows/bin \
       "$case_name" "$workloads"
   done

@@ -8,7 +8,9 @@
 set -uo pipefail
 bin=$(realpath "${1:-build/bin}")
 work=$(mktemp -d)
-trap 'exec 3>&- 4>&-; rm -rf "$work"' EXIT
+# Only this shell cleans up: a child that a signal meets before it runs its program is
+# a copy of this shell, traps included.
+trap 'exec 3>&- 4>&-; [ "$BASHPID" = "$$" ] && rm -rf "$work"' EXIT
 cd "$work" || exit 1
 printf 'old\r\n' > old.bytes  # what a product holds before each run
 # Standard input that nobody writes: a FIFO held open here (descriptor 4), never ended.

@@ -1,5 +1,6 @@
 // brismond as a process: banner, run-time errors, pass-through output, include order,
-// the unresolved report, the empty output, and the console on and off a terminal.
+// the unresolved report, the empty output, and the console on and off a terminal: never
+// cleared, its text as the locale says wherever it goes.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -10,6 +11,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "tests/process.h"
 
@@ -148,17 +150,20 @@ TEST_F(BrismondTest, SourceNamedLikeItsOutputIsReplaced) {
 }
 
 // Runs brismond with a new pseudo-terminal as its terminal and standard output, with the
-// locale and TERM given (an empty term leaves TERM unset); returns what the terminal showed.
+// environment given ("NAME=VALUE" set, "NAME" unset); returns what the terminal showed.
 std::string RunOnTerminal(const std::string& dir, const std::string& arg,
-                          const std::string& locale, const std::string& term, int* exit_code) {
+                          const std::vector<std::string>& environment, int* exit_code) {
   termios raw;
   cfmakeraw(&raw);
   int master = -1;
   pid_t pid = forkpty(&master, nullptr, &raw, nullptr);
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0) _exit(126);
-    setenv("LC_ALL", locale.c_str(), 1);
-    if (term.empty()) unsetenv("TERM"); else setenv("TERM", term.c_str(), 1);
+    for (const std::string& variable : environment) {
+      size_t equals = variable.find('=');
+      if (equals == std::string::npos) unsetenv(variable.c_str());
+      else setenv(variable.substr(0, equals).c_str(), variable.substr(equals + 1).c_str(), 1);
+    }
     std::string program = ProgramPath("brismond");
     if (arg.empty()) execl(program.c_str(), program.c_str(), nullptr);
     execl(program.c_str(), program.c_str(), arg.c_str(), nullptr);
@@ -180,54 +185,67 @@ std::string RunOnTerminal(const std::string& dir, const std::string& arg,
   return shown;
 }
 
-const std::string kClear = "\x1b[H\x1b[2J";
-
-TEST_F(BrismondTest, TheScreenIsClearedOnlyOnATerminalThatCanClear) {
-  struct Case {
-    const char* term;
-    bool clears;
-  };
-  for (const Case& c : {Case{"xterm", true}, Case{"linux", true}, Case{"dumb", false},
-                        Case{"", false}}) {
-    int code = -1;
-    std::string shown = RunOnTerminal(dir_, "", "C", c.term, &code);
-    EXPECT_EQ(code, 0) << c.term;
-    EXPECT_EQ(shown, (c.clears ? kClear : "") + kBanner) << c.term;
-  }
-  // Standard output that is no terminal (a build log) never gets the clear.
-  RunResult r = Run("brismond", {});
-  EXPECT_EQ(r.out, kBanner);
+std::string RunOnTerminal(const std::string& dir, const std::string& arg, int* exit_code) {
+  return RunOnTerminal(dir, arg, {"LC_ALL=C"}, exit_code);
 }
 
-TEST_F(BrismondTest, ATerminalShowsTheRussianMessageLegibly) {
+TEST_F(BrismondTest, NothingClearsTheTerminal) {
+  // A clear on a shared terminal would erase what make and other tools printed before.
+  Write("main.src", "Video.Print(msg)\r\n");
+  for (const char* term : {"TERM=xterm", "TERM=linux", "TERM=dumb", "TERM"}) {
+    for (const char* arg : {"", "main.src"}) {
+      int code = -1;
+      std::string shown = RunOnTerminal(dir_, arg, {"LC_ALL=C", term}, &code);
+      EXPECT_EQ(code, *arg ? 1 : 0) << term;
+      EXPECT_EQ(shown.find('\x1b'), std::string::npos) << term << ": " << shown;
+      EXPECT_EQ(shown.rfind(kBanner, 0), 0u) << term << ": " << shown;
+    }
+  }
+}
+
+TEST_F(BrismondTest, TheLocaleDecidesHowTheRussianMessageIsShownWhereverItGoes) {
   Write("main.src", "Video.Print(msg)\r\n");
   const std::string legible =
       "\xD0\x9D\xD0\xB5\xD0\xB2\xD0\xBE\xD0\xB7\xD0\xBC\xD0\xBE\xD0\xB6\xD0\xBD"
       "\xD0\xBE \xD0\xBD\xD0\xB0\xD0\xB9\xD1\x82\xD0\xB8 \xD0\xBE\xD0\xBF\xD1\x80"
       "\xD0\xB5\xD0\xB4\xD0\xB5\xD0\xBB\xD0\xB5\xD0\xBD\xD0\xB8\xD0\xB5:";
-  // A UTF-8 locale converts, also one that is only named (not installed here).
+  // LC_ALL, else LC_CTYPE, else LANG; a UTF-8 locale that is only named (not installed
+  // here) converts too.
   struct Case {
-    const char* locale;
+    std::vector<std::string> environment;
     bool utf8;
   };
-  for (const Case& c : {Case{"C.UTF-8", true}, Case{"xx_XX.UTF-8", true},
-                        Case{"xx_XX.utf8@euro", true}, Case{"C", false},
-                        Case{"xx_XX.KOI8-R", false}, Case{"xx_XX", false}}) {
+  const Case cases[] = {
+      {{"LC_ALL=C.UTF-8"}, true},
+      {{"LC_ALL=xx_XX.UTF-8"}, true},
+      {{"LC_ALL=xx_XX.utf8@euro"}, true},
+      {{"LC_ALL=C"}, false},
+      {{"LC_ALL=xx_XX.KOI8-R"}, false},
+      {{"LC_ALL=xx_XX"}, false},
+      {{"LC_ALL", "LC_CTYPE=C.UTF-8", "LANG=C"}, true},
+      {{"LC_ALL", "LC_CTYPE", "LANG=C.UTF-8"}, true},
+      {{"LC_ALL=C", "LC_CTYPE=C.UTF-8", "LANG=C.UTF-8"}, false},
+      {{"LC_ALL", "LC_CTYPE=C", "LANG=C.UTF-8"}, false},
+      {{"LC_ALL", "LC_CTYPE", "LANG"}, false},
+  };
+  for (const Case& c : cases) {
+    std::string what;
+    for (const std::string& v : c.environment) what += v + " ";
+    std::string expected = kBanner + (c.utf8 ? legible : kUnresolvedMessage) + "\r\nVideo.Print\r\n";
     int code = -1;
-    std::string shown = RunOnTerminal(dir_, "main.src", c.locale, "xterm", &code);
-    EXPECT_EQ(code, 1) << c.locale;
-    EXPECT_EQ(shown, kClear + kBanner + (c.utf8 ? legible : kUnresolvedMessage) +
-                         "\r\nVideo.Print\r\n")
-        << c.locale;
+    EXPECT_EQ(RunOnTerminal(dir_, "main.src", c.environment, &code), expected) << what;
+    EXPECT_EQ(code, 1) << what;
+    // A build log (a pipe here) gets the same text as the terminal.
+    ChildSetup setup;
+    setup.environment = c.environment;
+    RunResult r = Run("brismond", {"main.src"}, "", setup);
+    EXPECT_EQ(r.out, expected) << what << " (pipe)";
   }
-  // Into a build log the message goes as its CP866 bytes, whatever the locale.
-  RunResult r = Run("brismond", {"main.src"});
-  EXPECT_EQ(r.out, kBanner + kUnresolvedMessage + "\r\nVideo.Print\r\n");
 }
 
 TEST_F(BrismondTest, RunTimeErrorLineFollowsTheConsoleLines) {
   int code = -1;
-  std::string shown = RunOnTerminal(dir_, "none.src", "C", "dumb", &code);
+  std::string shown = RunOnTerminal(dir_, "none.src", &code);
   EXPECT_EQ(code, 2);
   ASSERT_EQ(shown.substr(0, kBanner.size()), kBanner);
   EXPECT_TRUE(IsStopLine(shown.substr(kBanner.size()), 2)) << shown;

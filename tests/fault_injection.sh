@@ -6,7 +6,9 @@
 set -uo pipefail
 bin=$(realpath "${1:-build/bin}")
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# Only this shell cleans up: a child that a signal meets before it runs its program is
+# a copy of this shell, traps included.
+trap '[ "$BASHPID" = "$$" ] && rm -rf "$work"' EXIT
 cd "$work" || exit 1
 printf 'old\r\n' > old.bytes  # what a product holds before each run
 if ! strace -o /dev/null true 2>/dev/null; then

@@ -10,7 +10,9 @@ bin=$(realpath "${1:-build/bin}")
 calls=${2:-12}
 command -v strace >/dev/null || { echo "strace is not installed" >&2; exit 77; }
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# Only this shell cleans up: a child that a signal meets before it runs its program is
+# a copy of this shell, traps included.
+trap '[ "$BASHPID" = "$$" ] && rm -rf "$work"' EXIT
 cd "$work"
 
 printf 'K.M\r\nnop\r\n' > main.src

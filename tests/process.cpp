@@ -40,6 +40,9 @@ void Pump(int in_fd, const std::string& input, int out_fd, int err_fd, RunResult
           pid_t pid) {
   size_t sent = 0;
   if (input.empty()) { close(in_fd); in_fd = -1; }
+  // A write of what does not fit must not block: the child may be waiting for its standard
+  // error to be drained before it reads on.
+  if (in_fd >= 0) fcntl(in_fd, F_SETFL, fcntl(in_fd, F_GETFL) | O_NONBLOCK);
   double deadline = Now() + 60;
   char buffer[65536];
   while (out_fd >= 0 || err_fd >= 0) {
@@ -57,7 +60,7 @@ void Pump(int in_fd, const std::string& input, int out_fd, int err_fd, RunResult
       if (fd == in_fd) {
         ssize_t w = write(in_fd, input.data() + sent, input.size() - sent);
         if (w > 0) sent += static_cast<size_t>(w);
-        if (w < 0 || sent == input.size()) { close(in_fd); in_fd = -1; }
+        if ((w < 0 && errno != EAGAIN) || sent == input.size()) { close(in_fd); in_fd = -1; }
         continue;
       }
       ssize_t r = read(fd, buffer, sizeof buffer);
@@ -106,6 +109,7 @@ int StartIn(const std::string& dir, const std::string& program_path,
     dup2(null, 2);
     if (in > 2) close(in);
     if (null > 2) close(null);
+    setenv("LC_ALL", "C", 1);
     Exec(dir, program_path, args);
   }
   if (ended[0] >= 0) close(ended[0]);
@@ -160,6 +164,12 @@ RunResult RunReachable(const std::string& dir, const std::string& program_path,
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
     }
     signal(SIGXFSZ, setup.ignore_file_size_signal ? SIG_IGN : SIG_DFL);
+    setenv("LC_ALL", setup.locale.c_str(), 1);
+    for (const std::string& variable : setup.environment) {
+      size_t equals = variable.find('=');
+      if (equals == std::string::npos) unsetenv(variable.c_str());
+      else setenv(variable.substr(0, equals).c_str(), variable.substr(equals + 1).c_str(), 1);
+    }
     if (setup.address_space_limit >= 0) {
       rlimit limit = {static_cast<rlim_t>(setup.address_space_limit),
                       static_cast<rlim_t>(setup.address_space_limit)};

@@ -26,6 +26,11 @@ struct ChildSetup {
   bool close_stdout = false;    // start with descriptor 1 closed
   long file_size_limit = -1;    // RLIMIT_FSIZE in bytes when not -1
   bool ignore_file_size_signal = false;  // start with SIGXFSZ ignored
+  // LC_ALL of the child: "C" unless a test is about the locale, so that console bytes do not
+  // depend on the locale the tests were started in.
+  std::string locale = "C";
+  // Further variables, "NAME=VALUE" set or "NAME" unset, after LC_ALL ("LC_ALL" unsets it).
+  std::vector<std::string> environment;
   long address_space_limit = -1;  // RLIMIT_AS in bytes when not -1
 };
 

@@ -6,7 +6,9 @@ set -euo pipefail
 brismond=$(realpath "${1:-build/bin/brismond}")
 kills=${2:-100}
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# Only this shell cleans up: a child that a signal meets before it runs its program is
+# a copy of this shell, traps included.
+trap '[ "$BASHPID" = "$$" ] && rm -rf "$work"' EXIT
 cd "$work"
 
 # About 8 MB of plain lines: the write takes long enough to be interrupted.

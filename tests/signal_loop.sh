@@ -10,7 +10,9 @@ set -uo pipefail
 bin=$(realpath "${1:-build/bin}")
 kills=${2:-2}
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# Only this shell cleans up: a child that a signal meets before it runs its program is
+# a copy of this shell, traps included.
+trap '[ "$BASHPID" = "$$" ] && rm -rf "$work"' EXIT
 cd "$work" || exit 1
 printf 'old\r\n' > old.bytes  # what a product holds before each run
 ulimit -c 0  # the signals that dump core leave nothing here
@@ -90,7 +92,7 @@ else
   # it ends the run with 255, never by the signal itself.
   for early in "dbgdat|big.txt|rt_sigprocmask|1" "ilbgen|spr/*.spr lib.ilb|rt_sigaction|1" \
       "brismond|big.src|rt_sigaction|30" "dbgdat|big.txt|/^readlink|2" \
-      "brismond|big.src|ioctl|1" "ilbgen|spr/*.spr lib.ilb|ioctl|1"; do
+      "brismond|big.src|/^readlink|2" "ilbgen|spr/*.spr lib.ilb|/^readlink|2"; do
     IFS='|' read -r program args trace when <<<"$early"
     reset_products
     code=$(run_injected "$trace" "$when" SIGINT "$program" "$args")

@@ -10,7 +10,8 @@
 #         console-window (on a terminal both show ilbgen's Russian message legibly: a UTF-8
 #         terminal, and wine's console window fed by WriteConsoleW), arguments (words with
 #         blanks, quotes, backslashes, empty words, "--"), placement (--output,
-#         --include-dir, --library-dir, --listing, --no-listing)
+#         --include-dir, --library-dir, --listing, --no-listing), messages-gnu (every
+#         message as one line on standard error, which is compared too), line-markers
 # QUENOR_KEEP=1 keeps the working directory (its name is shown) to look at both runs.
 set -uo pipefail
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
@@ -121,6 +122,23 @@ case "$case_name" in
           "ilbgen|a\"b|c\"d|e" "ilbgen|say \"a b\"|x.ilb" "ilbgen|*.spr||"
           "dbgdat|debug text.txt" "dbgdat|dir with blank\\" "dbgdat|dir with blank\\\\")
     ;;
+  messages-gnu)  # standard error holds the messages: it is compared as well
+    printf '        Video.Add(ax,bx)\r\n        Video.Nope\r\n#lf.inc\r\n%0300d\r\n' 0 \
+      > "$work/in/main.src"
+    printf 'Add(1,2)\r\n        add @1, @3\r\n.\r\n' > "$work/in/Video.mac"
+    printf ' nop\n nop\n' > "$work/in/lf.inc"
+    printf ' nop\r\n#sub\\none.inc\r\n' > "$work/in/inc.src"
+    printf 'a\nb\r\n' > "$work/in/t.txt"
+    runs=("brismond --messages=gnu main.src" "brismond --messages=gnu inc.src"
+          "brismond --messages=gnu none.src" "brismond main.src"
+          "ilbgen --messages=gnu *.spr" "dbgdat --messages=gnu t.txt"
+          "dbgdat --messages=gnu --lf t.txt" "dbgdat --messages=gnu none.txt")
+    ;;
+  line-markers)
+    cp -r "$source_dir/examples/." "$work/in/"
+    rm -f "$work/in/"*.asm "$work/in/temp.txt"
+    runs=("brismond --line-markers main.src" "brismond --trace --messages=gnu main.src")
+    ;;
   placement)  # products where the options put them; include files and libraries found there
     mkdir -p "$work/in/src" "$work/in/inc" "$work/in/lib" "$work/in/build"
     printf '#defs.inc\r\n        Video.Print(a)\r\n        Video.Print(b)\r\n        Video.Print(c)\r\n' \
@@ -143,9 +161,10 @@ esac
 cp -r "$work/in" "$work/linux"
 cp -r "$work/in" "$work/windows"
 
-# One run under wine, its console appended to $3. The programs write nothing to standard
-# error in these cases, so text there is wine's own (a start that failed under load): such
-# a run is made once more from the same files, and what wine said is kept for the report.
+# One run under wine, its console appended to $3, then its messages on standard error. A
+# line there that is not a program's message is wine's own (a start that failed under
+# load): such a run is made once more from the same files, and what wine said is kept for
+# the report.
 windows_run() {
   local dir=$1 program=$2 log=$3 status
   shift 3
@@ -157,13 +176,23 @@ windows_run() {
     (cd "$dir" && "$wine" "$windows_bin/$program.exe" "$@" < "$stdin_file" >> "$log" \
       2> "$work/wine.stderr")
     status=$?
-    [ -s "$work/wine.stderr" ] || break
+    if messages_only "$work/wine.stderr" || [ "$attempt" = 2 ]; then
+      printf '\n== stderr\n' >> "$log"
+      cat "$work/wine.stderr" >> "$log"
+      messages_only "$work/wine.stderr" || cat "$work/wine.stderr" >> "$work/wine.said"
+      break
+    fi
     cat "$work/wine.stderr" >> "$work/wine.said"
-    [ "$attempt" = 2 ] && break
     truncate -s "$size" "$log"
     rm -rf "$dir" && cp -r "$before" "$dir"
   done
   return "$status"
+}
+
+# True when file holds nothing but the programs' messages ("FILE:LINE: error: ...",
+# "PROGRAM: error: ...", usage lines).
+messages_only() {
+  ! grep -qvE '^([^ ]+(:[0-9]+)*: (error|warning|note): |Usage: |Try |[a-z]+: )' "$1"
 }
 
 # Runs every run of the case in directory $1 with the programs of system $2, writing each
@@ -181,11 +210,15 @@ run_all() {
     program=${words[0]}
     printf '== %s\n' "$run" >> "$log"
     if [ "$system" = linux ]; then
-      (cd "$dir" && TERM=dumb "$linux_bin/$program" "${words[@]:1}" < "$stdin_file" >> "$log" 2>/dev/null)
+      (cd "$dir" && LC_ALL=C "$linux_bin/$program" "${words[@]:1}" < "$stdin_file" >> "$log" \
+        2> "$work/linux.stderr")
+      status=$?
+      printf '\n== stderr\n' >> "$log"
+      cat "$work/linux.stderr" >> "$log"
     else
       windows_run "$dir" "$program" "$log" "${words[@]:1}"
+      status=$?
     fi
-    status=$?
     printf '\n== exit %d\n' "$status" >> "$log"
   done
   # The location of a run-time error stop names a call site of one build only.
