@@ -10,11 +10,7 @@
 #include <string_view>
 
 // Copies n bytes (n <= 255, the stretches do not overlap). Lines are mostly short: a copy
-// of up to 32 bytes is two overlapping moves of a power of two, without a library call,
-// and the copy is always inlined (a call would cost as much as the copy).
-#if defined(__GNUC__) || defined(__clang__)
-__attribute__((always_inline))
-#endif
+// of up to 32 bytes is two overlapping moves of a power of two, without a library call.
 inline void CopyBytes(char* to, const char* from, size_t n) {
   if (n >= 16) {
     if (n > 32) {
