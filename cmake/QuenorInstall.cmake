@@ -10,10 +10,11 @@ set(quenor_staged ${PROJECT_BINARY_DIR}/staged)
 
 install(TARGETS brismond ilbgen dbgdat EXPORT QuenorToolsTargets
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# The language server beside them; it is started by editors, so no part of the package.
+# The language server beside them, an imported target too (a project may run it in a test
+# or name its path in an editor's settings that it writes).
 set(quenor_man_programs brismond ilbgen dbgdat)
 if(QUENOR_LSP)
-  install(TARGETS brismond-lsp RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(TARGETS brismond-lsp EXPORT QuenorToolsTargets RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   list(APPEND quenor_man_programs brismond-lsp)
 endif()
 install(FILES README.md DESTINATION ${QUENOR_DOC_DIR})
