@@ -51,10 +51,10 @@ void NoteRead(const std::string& path) {
   if (common.filesReadSet.insert(path).second) common.filesRead.push_back(path);
 }
 
-void FlushWrites(DosFile* file) {
-  size_t pending = file->end;
+void FlushWrites(DosFile* file, const unsigned char* bytes = nullptr, size_t n = 0) {
+  size_t pending = bytes ? n : file->end;  // given bytes go out unbuffered (REQUIRES: none held)
   file->end = 0;
-  OsError err = OsWriteAll(file->handle, file->buffer, pending, CheckBreak);
+  OsError err = OsWriteAll(file->handle, bytes ? bytes : file->buffer, pending, CheckBreak);
   if (err) Stop(err, std::string(), __LINE__, file->standard ? "write standard output" : "write",
                 file->path);
 }
@@ -377,8 +377,8 @@ void DosWrite(DosFile* file, const void* data, size_t n) {
   const unsigned char* in = static_cast<const unsigned char*>(data);
   while (n > 0) {
     if (file->end == kBufferSize) FlushWrites(file);
-    size_t take = kBufferSize - file->end;
-    if (take > n) take = n;
+    if (file->end == 0 && n >= kBufferSize) return FlushWrites(file, in, n);  // no copy
+    size_t take = kBufferSize - file->end < n ? kBufferSize - file->end : n;
     std::memcpy(file->buffer + file->end, in, take);
     file->end += take;
     in += take;
