@@ -121,6 +121,13 @@ uint32_t OsRandomNumber();
 void* OsAllocateBlock(size_t size);
 // Gives a block of OsAllocateBlock(size) back to the system.
 void OsFreeBlock(void* block, size_t size);
+// Makes path the current directory; 0 or the system's error.
+OsError OsSetCurrentDirectory(const std::string& path);
+// For a program that speaks a protocol on its standard input and output: *in and *out
+// become handles of their own on them, and the standard ones are left reading nothing (an
+// empty stream) and writing to standard error, so that no other reader or writer of the
+// standard streams touches the protocol's bytes. REQUIRES: called once, at the start.
+OsError OsTakeStandardStreams(OsHandle* in, OsHandle* out);
 
 // --- Break and termination -------------------------------------------------------------
 

@@ -433,6 +433,22 @@ void OsExit(int code) { _exit(code); }
 
 // Mapped with room to spare, then trimmed to an aligned block and marked for huge pages: a
 // text of many lines then costs a few page faults instead of one per 4 KiB.
+OsError OsSetCurrentDirectory(const std::string& path) {
+  return chdir(path.c_str()) == 0 ? 0 : errno;
+}
+
+OsError OsTakeStandardStreams(OsHandle* in, OsHandle* out) {
+  int protocol_in = fcntl(0, F_DUPFD_CLOEXEC, 3);
+  int protocol_out = fcntl(1, F_DUPFD_CLOEXEC, 3);
+  int empty = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (protocol_in < 0 || protocol_out < 0 || empty < 0 || dup2(empty, 0) < 0 || dup2(2, 1) < 0)
+    return errno;
+  close(empty);
+  *in = protocol_in;
+  *out = protocol_out;
+  return 0;
+}
+
 void* OsAllocateBlock(size_t size) {
   size_t span = 2 * size;
   void* mapped = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);

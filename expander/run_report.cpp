@@ -101,9 +101,14 @@ void ReportUnresolvedCalls(ExpanderState* run) {
     for (const LineNode* node = run->text.head; node; node = node->next) {
       CallSpan span;
       if (node->kind != kUnclassified) continue;  // known to hold no call
-      if (!RecogniseCall(LineBytes(node), node->length, work, &span)) continue;
+      const char* bytes = LineBytes(node);
+      if (!RecogniseCall(bytes, node->length, work, &span)) continue;
       if (std::string_view(span.text, span.nameLength) != call.name) continue;
       where = node->origin;
+      if (span.text >= bytes && span.text < bytes + node->length) {  // the call as it stands
+        m.column = static_cast<uint16_t>(span.text - bytes + 1);
+        m.endColumn = static_cast<uint16_t>(m.column + span.length);
+      }
       break;
     }
     PlaceMessage(run, where, &m);

@@ -1,5 +1,6 @@
 // Messages for tools as the programs give them: with --messages=gnu every message is one
-// line on standard error at the file and line it is about (notes for the call sites),
+// line on standard error at the file and line it is about (and the column of a call left
+// unresolved; notes for the call sites),
 // nothing on standard output, the exit code as without it; warnings in both modes.
 #include <filesystem>
 #include <string>
@@ -39,24 +40,24 @@ std::vector<MessageCase> Cases() {
        "main.src:1" + kNote},
       {"no library: the places looked in", "brismond", {{"main.src", " nop\r\n Sound.Beep\r\n"}},
        {"main.src"}, 1,
-       "main.src:2: error: cannot resolve the call 'Sound.Beep': no macro library; looked for "
+       "main.src:2:2: error: cannot resolve the call 'Sound.Beep': no macro library; looked for "
        "'Sound.mac', '" + BesideProgram("Sound.mac") + "'\n"},
       {"no such definition, said once for two lines", "brismond",
        {{"main.src", " Video.Nope\r\n Video.Nope(2)\r\n"}, {"Video.mac", "Print\r\n nop\r\n.\r\n"}},
        {"main.src"}, 1,
-       "main.src:1: error: cannot resolve the call 'Video.Nope': the library 'Video.mac' holds "
+       "main.src:1:2: error: cannot resolve the call 'Video.Nope': the library 'Video.mac' holds "
        "no complete definition of it\n"},
       {"bad reference at the body line, once over every pass", "brismond",
        {{"main.src", "        Video.Add(ax,bx)\r\n"}, {"Video.mac", video_add}}, {"main.src"}, 1,
        "Video.mac:3: error: the reference '@3' has no value: the call binds no such parameter "
        "(line so far: '        add ax, @3')\n"
        "main.src:1" + kNote +
-       "main.src:1: error: cannot resolve the call 'Video.Add': a line of its definition in "
+       "main.src:1:9: error: cannot resolve the call 'Video.Add': a line of its definition in "
        "'Video.mac' cannot be substituted\n"},
       {"expansion that keeps calling itself", "brismond",
        {{"main.src", " nop\r\n Video.Loop\r\n"}, {"Video.mac", "Loop\r\n Video.Loop\r\n.\r\n"}},
        {"main.src"}, 1,
-       "Video.mac:2: error: cannot resolve the call 'Video.Loop': its expansion keeps calling it "
+       "Video.mac:2:2: error: cannot resolve the call 'Video.Loop': its expansion keeps calling it "
        "(the calls stopped changing)\n"
        "Video.mac:2" + kNote + "main.src:2" + kNote},
       {"1000 replacements in a body line", "brismond",
@@ -65,7 +66,7 @@ std::vector<MessageCase> Cases() {
        "Io.mac:2: error: 1000 replacements in one line: a value refers to itself (line so far: "
        "'        mov @1')\n"
        "main.src:1" + kNote +
-       "main.src:1: error: cannot resolve the call 'Io.Self': a line of its definition in "
+       "main.src:1:2: error: cannot resolve the call 'Io.Self': a line of its definition in "
        "'Io.mac' cannot be substituted\n"},
       {"missing source", "brismond", {}, {"none.src"}, 2,
        "brismond: error: cannot open 'none.src': file not found (DOS error 2)\n"},
