@@ -167,12 +167,19 @@ void OpenProduct(DosFile* file) {
 }
 
 // A directory that lets a product be written but not replaced (a sticky one): the new
-// file's bytes are copied over the product in place, never through a link. Returns 0 or
-// the system's error. REQUIRES: chunk has kBufferSize bytes.
+// file's bytes are copied over the product in place, never through a link. The new file's
+// name goes first (it is read through its handle), so a removal that fails leaves the old
+// product and no new file is left after a copy. Returns 0 or the system's error.
+// REQUIRES: chunk has kBufferSize bytes.
 OsError CopyOverInPlace(const char* new_file, const std::string& path, unsigned char* chunk) {
   OsHandle from, to;
   OsError err = OpenFile(new_file, OsOpenMode::kRead, &from);
   if (err) return err;
+  err = OsRemove(new_file);
+  if (err) {
+    OsClose(from);
+    return err;
+  }
   err = OpenFile(path, OsOpenMode::kWriteInPlace, &to);
   if (err) {
     OsClose(from);
@@ -188,7 +195,6 @@ OsError CopyOverInPlace(const char* new_file, const std::string& path, unsigned 
   OsClose(from);
   OsError closed = OsClose(to);
   if (!err) err = closed;
-  if (!err) OsRemove(new_file);
   return err;
 }
 

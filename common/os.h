@@ -93,8 +93,8 @@ void OsSetPermissions(OsHandle handle, unsigned permissions);
 
 // Renames from over to, replacing what to named (a link itself, never its target).
 OsError OsReplace(const std::string& from, const std::string& to);
-// Removes the file; async-signal-safe.
-void OsRemove(const char* path);
+// Removes the file: 0 or the system's error; async-signal-safe.
+OsError OsRemove(const char* path);
 // True when err is the system refusing the caller (permission, not a missing thing).
 bool OsIsRefusal(OsError err);
 // True when err says a file of that name exists already (kCreateNew).

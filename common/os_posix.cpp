@@ -370,7 +370,7 @@ OsError OsReplace(const std::string& from, const std::string& to) {
   return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
-void OsRemove(const char* path) { unlink(path); }
+OsError OsRemove(const char* path) { return unlink(path) == 0 ? 0 : errno; }
 
 bool OsIsRefusal(OsError err) { return err == EPERM || err == EACCES; }
 

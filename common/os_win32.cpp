@@ -302,7 +302,10 @@ OsError OsReplace(const std::string& from, const std::string& to) {
   return static_cast<OsError>(GetLastError());
 }
 
-void OsRemove(const char* path) { DeleteFileW(Wide(path).c_str()); }
+OsError OsRemove(const char* path) {
+  if (DeleteFileW(Wide(path).c_str())) return 0;
+  return static_cast<OsError>(GetLastError());
+}
 
 bool OsIsRefusal(OsError err) {
   return err == ERROR_ACCESS_DENIED || err == ERROR_SHARING_VIOLATION;

@@ -130,19 +130,21 @@ if strace -o /dev/null true 2>/dev/null; then
     rm -f lone "$product" looks.log
     mkfifo lone
     ln -s lone "$product"
-    # The looks made before the open that waits: counted on a run that waits there.
-    strace -f -o looks.log -e trace=%stat,%lstat,%fstat,openat "$bin/${argv[0]}" "${argv[@]:1}" > /dev/null 2>&1 &
+    # The looks made before the open that waits, from the break's handler in on (a
+    # sanitizer's runtime looks at files before main): counted on a run that waits there.
+    strace -f -o looks.log -e trace=%stat,%lstat,%fstat,openat,rt_sigaction "$bin/${argv[0]}" "${argv[@]:1}" > /dev/null 2>&1 &
     tracer=$!
     for ((k = 0; k < 200; k++)); do
       grep -q "openat(AT_FDCWD, \"$product\", O_WRONLY|O_NOCTTY|O_CLOEXEC\$" looks.log 2>/dev/null && break
       sleep 0.05
     done
     looks=$(grep -c 'stat' looks.log)
+    first=$(awk '/rt_sigaction\(SIGINT, \{/ { print n + 1; exit } /stat/ { n++ }' looks.log)
     traced=$(awk 'NR == 1 { print $1 }' looks.log)  # first: strace's end would let it go on
     [ -n "$traced" ] && kill -KILL "$traced" 2>/dev/null
     kill -KILL "$tracer" 2>/dev/null
     { wait "$tracer"; } 2>/dev/null
-    for ((n = 1; n <= looks; n++)); do
+    for ((n = ${first:-1}; n <= looks; n++)); do
       { timeout 20 strace -o /dev/null -e trace=%stat,%lstat,%fstat \
           -e inject="%stat,%lstat,%fstat:signal=SIGINT:when=$n" \
           "$bin/${argv[0]}" "${argv[@]:1}" > /dev/null 2>>stderr.log; code=$?; } 2>/dev/null

@@ -231,6 +231,21 @@ TEST_F(ProductsTest, DirectoriesThatRefuseNewFilesGetTheProductInPlace) {
     std::vector<std::string> known = InputNames();
     known.insert(known.end(), products.begin(), products.end());
     EXPECT_EQ(Strays(locked, known), std::vector<std::string>());
+
+    // The new file's removal fails (injected): before any product is written over, so
+    // every product stays old and the end removes the new file after all.
+    std::string strace = FindInPath("strace");
+    if (!strace.empty()) {
+      for (const std::string& p : products) Write("locked/" + p, "old");
+      std::vector<std::string> args = StraceWords(
+          {"-o", "/dev/null", "-e", "trace=unlink,unlinkat", "-e",
+           "inject=unlink,unlinkat:error=EIO:when=1", ProgramPath(k.program)});
+      args.insert(args.end(), k.args.begin(), k.args.end());
+      r = RunIn(locked, strace, args, "", setup);
+      EXPECT_EQ(r.exit_code, 162) << r.out;
+      for (const std::string& p : products) EXPECT_EQ(Read("locked/" + p), "old") << p;
+      EXPECT_EQ(Strays(locked, known), std::vector<std::string>());
+    }
     chmod(locked.c_str(), 0755);
   }
   if (user < 0) GTEST_SKIP() << "the sticky directory's part needs root (another user's product)";
