@@ -11,7 +11,9 @@ set(CPACK_PACKAGE_DESCRIPTION
     "brismond expands Quenor macro assembly into plain assembly, ilbgen packs\n"
     "sprite files into an ILB library and dbgdat turns a text file into a debug\n"
     "table. brismond and ilbgen write dependency files for make and ninja, and a\n"
-    "CMake package adds their build steps to a CMake project.")
+    "CMake package adds their build steps to a CMake project. brismond-lsp, a\n"
+    "language server, gives editors brismond's diagnostics, definitions, hover and\n"
+    "completion.")
 string(CONCAT CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_PACKAGE_CONTACT "Quenor tool chain maintainers <tools@quenor.invalid>")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)

@@ -10,7 +10,10 @@
 
 namespace {
 
-bool EscapedByBackslash(char c) { return c == ' ' || c == '\t' || c == '#' || c == ':'; }
+// A rule's target takes "%" escaped too: unescaped it makes the rule a pattern.
+bool EscapedByBackslash(char c, bool target) {
+  return c == ' ' || c == '\t' || c == '#' || c == ':' || (target && c == '%');
+}
 
 // Bytes that make cannot take in a name whatever the spelling (";" starts a recipe, "="
 // makes a variable, a line feed ends the rule) or that ninja ends a name at.
@@ -73,7 +76,9 @@ int UnwritableByte(std::string_view name) {
   return -1;
 }
 
-std::string MakeEscaped(std::string_view name) {
+namespace {
+
+std::string Escaped(std::string_view name, bool target) {
   std::string out;
   out.reserve(name.size() + 8);
   for (size_t i = 0; i < name.size(); ++i) {
@@ -81,26 +86,32 @@ std::string MakeEscaped(std::string_view name) {
     if (c == '\\') {
       size_t run = 1;  // a run of backslashes, doubled only where it would escape
       while (i + run < name.size() && name[i + run] == '\\') ++run;
-      bool before_escape = i + run == name.size() || EscapedByBackslash(name[i + run]);
+      bool before_escape = i + run == name.size() || EscapedByBackslash(name[i + run], target);
       out.append(before_escape ? 2 * run : run, '\\');
       i += run - 1;
     } else if (c == '$') {
       out += "$$";
     } else {
-      if (EscapedByBackslash(c)) out += '\\';
+      if (EscapedByBackslash(c, target)) out += '\\';
       out += c;
     }
   }
   return out;
 }
 
+}  // namespace
+
+std::string MakeEscaped(std::string_view name) { return Escaped(name, false); }
+
+std::string MakeEscapedTarget(std::string_view name) { return Escaped(name, true); }
+
 std::string FormatDepfile(std::string_view target, const std::vector<std::string>& prerequisites) {
   std::vector<std::string> names;
   for (const std::string& name : prerequisites) names.push_back(MakeEscaped(name));
-  std::string text = MakeEscaped(target) + ":";
+  std::string text = MakeEscapedTarget(target) + ":";
   for (const std::string& name : names) text += " " + name;
   text += "\n";
-  for (const std::string& name : names) text += name + ":\n";
+  for (const std::string& name : prerequisites) text += MakeEscapedTarget(name) + ":\n";
   return text;
 }
 

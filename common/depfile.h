@@ -23,8 +23,12 @@ int UnwritableByte(std::string_view name);
 // "\" make and ninja read as itself.
 std::string MakeEscaped(std::string_view name);
 
+// name as make and ninja read it back where it is a rule's target: as MakeEscaped, with
+// "%" escaped like ":" (unescaped, make would take the rule for a pattern rule).
+std::string MakeEscapedTarget(std::string_view name);
+
 // The rule "TARGET: PREREQ..." and then "PREREQ:" for each prerequisite, one per line
-// (LF), every name escaped. REQUIRES: every name can be written (UnwritableByte).
+// (LF), every name escaped (as a target where it is one). REQUIRES: every name can be written (UnwritableByte).
 std::string FormatDepfile(std::string_view target, const std::vector<std::string>& prerequisites);
 
 // Makes the product (named as the program will create it) wait, written whole, for its

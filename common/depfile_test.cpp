@@ -60,6 +60,11 @@ TEST(DepfileTest, RuleThenAnEmptyRulePerPrerequisite) {
             "my\\ inc:\n"
             "/lib/V.mac:\n");
   EXPECT_EQ(FormatDepfile("empty.ilb", {}), "empty.ilb:\n");
+  // "%" is itself in a prerequisite list but makes a target a pattern: escaped there.
+  EXPECT_EQ(FormatDepfile("p%q.asm", {"%.inc", "n\\%o"}),
+            "p\\%q.asm: %.inc n\\%o\n"
+            "\\%.inc:\n"
+            "n\\\\\\%o:\n");
 }
 
 std::string ReadAll(const std::string& path) {

@@ -51,10 +51,10 @@ void NoteRead(const std::string& path) {
   if (common.filesReadSet.insert(path).second) common.filesRead.push_back(path);
 }
 
-void FlushWrites(DosFile* file) {
-  size_t pending = file->end;
+void FlushWrites(DosFile* file, const unsigned char* bytes = nullptr, size_t n = 0) {
+  size_t pending = bytes ? n : file->end;  // given bytes go out unbuffered (REQUIRES: none held)
   file->end = 0;
-  OsError err = OsWriteAll(file->handle, file->buffer, pending, CheckBreak);
+  OsError err = OsWriteAll(file->handle, bytes ? bytes : file->buffer, pending, CheckBreak);
   if (err) Stop(err, std::string(), __LINE__, file->standard ? "write standard output" : "write",
                 file->path);
 }
@@ -167,12 +167,19 @@ void OpenProduct(DosFile* file) {
 }
 
 // A directory that lets a product be written but not replaced (a sticky one): the new
-// file's bytes are copied over the product in place, never through a link. Returns 0 or
-// the system's error. REQUIRES: chunk has kBufferSize bytes.
+// file's bytes are copied over the product in place, never through a link. The new file's
+// name goes first (it is read through its handle), so a removal that fails leaves the old
+// product and no new file is left after a copy. Returns 0 or the system's error.
+// REQUIRES: chunk has kBufferSize bytes.
 OsError CopyOverInPlace(const char* new_file, const std::string& path, unsigned char* chunk) {
   OsHandle from, to;
   OsError err = OpenFile(new_file, OsOpenMode::kRead, &from);
   if (err) return err;
+  err = OsRemove(new_file);
+  if (err) {
+    OsClose(from);
+    return err;
+  }
   err = OpenFile(path, OsOpenMode::kWriteInPlace, &to);
   if (err) {
     OsClose(from);
@@ -188,7 +195,6 @@ OsError CopyOverInPlace(const char* new_file, const std::string& path, unsigned 
   OsClose(from);
   OsError closed = OsClose(to);
   if (!err) err = closed;
-  if (!err) OsRemove(new_file);
   return err;
 }
 
@@ -377,8 +383,8 @@ void DosWrite(DosFile* file, const void* data, size_t n) {
   const unsigned char* in = static_cast<const unsigned char*>(data);
   while (n > 0) {
     if (file->end == kBufferSize) FlushWrites(file);
-    size_t take = kBufferSize - file->end;
-    if (take > n) take = n;
+    if (file->end == 0 && n >= kBufferSize) return FlushWrites(file, in, n);  // no copy
+    size_t take = kBufferSize - file->end < n ? kBufferSize - file->end : n;
     std::memcpy(file->buffer + file->end, in, take);
     file->end += take;
     in += take;

@@ -91,7 +91,8 @@ bool DosRefill(DosFile* file);
 // Refills the read buffer when it is used up; false at the end of the file. The text
 // reader asks this a few times per line, so the common answer costs no call.
 inline bool DosFill(DosFile* file) { return file->begin < file->end || DosRefill(file); }
-// Writes n bytes (buffered); a failure is the run-time error stop (101 for a short write).
+// Writes n bytes, buffered; 64 KiB or more given at once go straight out when no bytes are
+// held. A failure is the run-time error stop (101 for a short write).
 void DosWrite(DosFile* file, const void* data, size_t n);
 // Writes out pending bytes and closes the handle; a product then replaces its name (a
 // pending break ends the program first, keeping the old product). A failure is the stop.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "common/common_state.h"
 #include "common/dos_file.h"
 #include "common/os.h"
 #include "common/program_end.h"
@@ -81,13 +82,19 @@ std::vector<std::string> DosFindFiles(std::string_view mask) {
   std::string_view file_mask = mask.substr(dir_part.size());
 
   std::vector<std::string> names;
+  common.listings.failure = 0;
   std::string dir = DirectoryToList(dir_part);
   std::vector<std::string> listing;
   OsError err = 0;
   if (!OsListDirectory(dir, &listing, &err)) {
-    // A directory that is not there has no match, as on DOS; one that fails to list stops.
+    // A directory that is not there has no match, as on DOS; one that fails to list stops,
+    // and so does one that may be there under another case in a directory that failed to.
     int dos = OsDosError(err);
-    if (dos == kFileNotFound || dos == kPathNotFound) return names;
+    if (dos == kFileNotFound || dos == kPathNotFound) {
+      int failed = common.listings.failure ? OsDosError(common.listings.failure) : 0;
+      if (failed == 0 || failed == kFileNotFound || failed == kPathNotFound) return names;
+      err = common.listings.failure;
+    }
     StopSearch(err, __LINE__);
   }
   for (std::string& name : listing) {

@@ -20,15 +20,18 @@ const std::string* CaseBlindMatch(ListingCache* cache, const std::string& dir,
                                   std::string_view part) {
   auto listed = cache->byDirectory.find(dir);
   if (listed == cache->byDirectory.end()) {
-    listed = cache->byDirectory.try_emplace(dir).first;
     std::vector<std::string> names;
-    if (OsListDirectory(dir.empty() ? "." : dir, &names)) {
-      auto& by_folded = listed->second;
-      by_folded.reserve(names.size());
-      for (std::string& name : names) {
-        ListingCache::Match& match = by_folded[Folded(name)];
-        if (match.count++ == 0) match.name = std::move(name);
-      }
+    OsError err = 0;
+    if (!OsListDirectory(dir.empty() ? "." : dir, &names, &err)) {
+      cache->failure = err;
+      return nullptr;
+    }
+    listed = cache->byDirectory.try_emplace(dir).first;
+    auto& by_folded = listed->second;
+    by_folded.reserve(names.size());
+    for (std::string& name : names) {
+      ListingCache::Match& match = by_folded[Folded(name)];
+      if (match.count++ == 0) match.name = std::move(name);
     }
   }
   auto match = listed->second.find(Folded(part));

@@ -22,10 +22,15 @@ struct ListingCache {
   // Directory (as DosPath builds it: "" for the current one, else ending in "/") to its
   // names by folded name; a directory that could not be listed has none.
   std::unordered_map<std::string, std::unordered_map<std::string, Match>> byDirectory;
+  // The system's error of the last listing that failed (a failed one is not kept: asked
+  // again, it is listed again); 0 until one fails. A search clears it to learn whether a
+  // name it was given could be matched.
+  int failure = 0;
 };
 
 // The one entry of directory dir whose name matches part without regard to ASCII case;
-// nullptr when none or more than one does. Lists dir the first time it is asked about.
+// nullptr when none or more than one does (or dir cannot be listed: see failure). Lists
+// dir the first time it is asked about.
 const std::string* CaseBlindMatch(ListingCache* cache, const std::string& dir,
                                   std::string_view part);
 

@@ -62,8 +62,9 @@ enum class OsOpenMode {
   kCreateNew,       // write a file that must not exist yet
   // Write an existing entry where it is: a regular file (emptied) that is no link, or a
   // device or FIFO, links followed. A link to a regular file is refused (access denied),
-  // and so is a link in a sticky directory that neither the caller nor the directory's
-  // owner made: such a link, planted in a shared directory, never chooses what is written.
+  // and so is a link or a FIFO in a sticky directory that neither the caller nor the
+  // directory's owner made: planted in a shared directory, it never chooses (or reads)
+  // what is written.
   kWriteInPlace,
 };
 
@@ -92,8 +93,8 @@ void OsSetPermissions(OsHandle handle, unsigned permissions);
 
 // Renames from over to, replacing what to named (a link itself, never its target).
 OsError OsReplace(const std::string& from, const std::string& to);
-// Removes the file; async-signal-safe.
-void OsRemove(const char* path);
+// Removes the file: 0 or the system's error; async-signal-safe.
+OsError OsRemove(const char* path);
 // True when err is the system refusing the caller (permission, not a missing thing).
 bool OsIsRefusal(OsError err);
 // True when err says a file of that name exists already (kCreateNew).
@@ -120,6 +121,13 @@ uint32_t OsRandomNumber();
 void* OsAllocateBlock(size_t size);
 // Gives a block of OsAllocateBlock(size) back to the system.
 void OsFreeBlock(void* block, size_t size);
+// Makes path the current directory; 0 or the system's error.
+OsError OsSetCurrentDirectory(const std::string& path);
+// For a program that speaks a protocol on its standard input and output: *in and *out
+// become handles of their own on them, and the standard ones are left reading nothing (an
+// empty stream) and writing to standard error, so that no other reader or writer of the
+// standard streams touches the protocol's bytes. REQUIRES: called once, at the start.
+OsError OsTakeStandardStreams(OsHandle* in, OsHandle* out);
 
 // --- Break and termination -------------------------------------------------------------
 

@@ -59,23 +59,38 @@ OsKind KindOfMode(mode_t mode) {
   return OsKind::kOther;
 }
 
-// 0 when the link at path may choose what is written through it: it is not in a sticky
-// directory, or the caller or the directory's owner made it (the rule Linux applies to
-// world-writable sticky directories, here for group-shared ones too); EACCES when not;
+// 0 when an entry at path that owner made may choose where bytes go: it is not in a
+// sticky directory, or the caller or the directory's owner made it (the rule Linux applies
+// to world-writable sticky directories, here for group-shared ones too); EACCES when not;
 // else the error that keeps it from being known.
-int LinkMayLead(const std::string& path) {
-  struct stat link, dir;
-  if (lstat(path.c_str(), &link) != 0) return errno;
+int OwnerMayLead(const std::string& path, uid_t owner) {
+  struct stat dir;
   size_t slash = path.rfind('/');
   std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   if (stat(parent.c_str(), &dir) != 0) return errno;
-  bool trusted = !(dir.st_mode & S_ISVTX) || link.st_uid == geteuid() || link.st_uid == dir.st_uid;
+  bool trusted = !(dir.st_mode & S_ISVTX) || owner == geteuid() || owner == dir.st_uid;
   return trusted ? 0 : EACCES;
+}
+
+// The same for the link at path: whether it may choose what is written through it.
+int LinkMayLead(const std::string& path) {
+  struct stat link;
+  if (lstat(path.c_str(), &link) != 0) return errno;
+  return OwnerMayLead(path, link.st_uid);
+}
+
+// EACCES when path is a FIFO that another user planted in a sticky directory (its reader
+// would take the product), checked before the open that would wait for that reader; else 0.
+int RefusedFifo(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0 || !S_ISFIFO(st.st_mode)) return 0;
+  return OwnerMayLead(path, st.st_uid) == 0 ? 0 : EACCES;
 }
 
 // The rest of an in-place open (kWriteInPlace) once path was opened without following a
 // link (fd, or -1 and errno): a regular file is emptied; a link is followed only to a
-// device or FIFO. Returns the descriptor, or -1 and errno.
+// device or FIFO; a FIFO another user planted is refused. Returns the descriptor, or -1 and
+// errno.
 int FinishInPlace(const std::string& path, int fd) {
   struct stat st;
   if (fd < 0) {
@@ -98,8 +113,10 @@ int FinishInPlace(const std::string& path, int fd) {
     errno = err;
     return -1;
   }
-  if (fstat(fd, &st) != 0 || (S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0)) {
-    int err = errno;
+  int err = fstat(fd, &st) != 0 ? errno : 0;
+  if (!err && S_ISFIFO(st.st_mode) && OwnerMayLead(path, st.st_uid) != 0) err = EACCES;
+  if (!err && S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0) err = errno;
+  if (err) {
     close(fd);
     errno = err;
     return -1;
@@ -264,10 +281,13 @@ bool OsListDirectory(const std::string& dir, std::vector<std::string>* names, Os
 OsError OsOpen(const std::string& path, OsOpenMode mode, OsHandle* handle,
                void (*on_interrupt)()) {
   for (;;) {
+    int refused = mode == OsOpenMode::kWriteInPlace ? RefusedFifo(path) : 0;
+    if (refused) return refused;
     BeginWait(on_interrupt);
     int fd = open(path.c_str(), OpenFlags(mode) | O_CLOEXEC | O_NOCTTY, 0666);
-    EndWait();
+    // The in-place open's second open (a link followed to a FIFO) waits as well.
     if (mode == OsOpenMode::kWriteInPlace) fd = FinishInPlace(path, fd);
+    EndWait();
     if (fd >= 0) fd = AboveStandard(fd);
     if (fd >= 0) {
       struct stat st;
@@ -350,7 +370,7 @@ OsError OsReplace(const std::string& from, const std::string& to) {
   return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
-void OsRemove(const char* path) { unlink(path); }
+OsError OsRemove(const char* path) { return unlink(path) == 0 ? 0 : errno; }
 
 bool OsIsRefusal(OsError err) { return err == EPERM || err == EACCES; }
 
@@ -413,6 +433,22 @@ void OsExit(int code) { _exit(code); }
 
 // Mapped with room to spare, then trimmed to an aligned block and marked for huge pages: a
 // text of many lines then costs a few page faults instead of one per 4 KiB.
+OsError OsSetCurrentDirectory(const std::string& path) {
+  return chdir(path.c_str()) == 0 ? 0 : errno;
+}
+
+OsError OsTakeStandardStreams(OsHandle* in, OsHandle* out) {
+  int protocol_in = fcntl(0, F_DUPFD_CLOEXEC, 3);
+  int protocol_out = fcntl(1, F_DUPFD_CLOEXEC, 3);
+  int empty = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (protocol_in < 0 || protocol_out < 0 || empty < 0 || dup2(empty, 0) < 0 || dup2(2, 1) < 0)
+    return errno;
+  close(empty);
+  *in = protocol_in;
+  *out = protocol_out;
+  return 0;
+}
+
 void* OsAllocateBlock(size_t size) {
   size_t span = 2 * size;
   void* mapped = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);

@@ -302,7 +302,10 @@ OsError OsReplace(const std::string& from, const std::string& to) {
   return static_cast<OsError>(GetLastError());
 }
 
-void OsRemove(const char* path) { DeleteFileW(Wide(path).c_str()); }
+OsError OsRemove(const char* path) {
+  if (DeleteFileW(Wide(path).c_str())) return 0;
+  return static_cast<OsError>(GetLastError());
+}
 
 bool OsIsRefusal(OsError err) {
   return err == ERROR_ACCESS_DENIED || err == ERROR_SHARING_VIOLATION;
@@ -369,6 +372,21 @@ uint32_t OsRandomNumber() {
 void OsExit(int code) { ExitProcess(static_cast<UINT>(code)); }
 
 // Reserved with room to spare to find an aligned address, released, then taken there.
+OsError OsSetCurrentDirectory(const std::string& path) {
+  return SetCurrentDirectoryW(Wide(path).c_str()) ? 0 : static_cast<OsError>(GetLastError());
+}
+
+OsError OsTakeStandardStreams(OsHandle* in, OsHandle* out) {
+  HANDLE empty = CreateFileW(L"NUL", GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (empty == INVALID_HANDLE_VALUE) return static_cast<OsError>(GetLastError());
+  *in = OsStandardInput();
+  *out = OsStandardOutput();
+  if (!SetStdHandle(STD_INPUT_HANDLE, empty) ||
+      !SetStdHandle(STD_OUTPUT_HANDLE, GetStdHandle(STD_ERROR_HANDLE)))
+    return static_cast<OsError>(GetLastError());
+  return 0;
+}
+
 void* OsAllocateBlock(size_t size) {
   for (int attempt = 0; attempt < 8; ++attempt) {
     void* probe = VirtualAlloc(nullptr, 2 * size, MEM_RESERVE, PAGE_NOACCESS);

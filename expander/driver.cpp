@@ -50,13 +50,14 @@ int OpenInclude(ExpanderState* run, std::string_view name, LineOrigin origin, Do
 // Appends the lines of the file an include line names (the line at origin); a file that
 // cannot be opened ends the run (exit 1). handled: lines that the pass has taken from the
 // front of the list, which count towards its 65535 lines as if they were still in it. A
-// name that was cut is no file's.
+// name that was cut is no file's; one that ends at a NUL before the cut was not cut.
 void LoadInclude(ExpanderState* run, std::string_view name, bool cut, LineOrigin origin,
                  LineList* list, uint32_t handled) {
   DosFile file;
   uint16_t id = LineOrigin::kNoFile;
-  int err = cut ? 0 : OpenInclude(run, name, origin, &file, &id);
-  if (cut || err != 0) {
+  bool name_cut = cut && name.find('\0') == std::string_view::npos;
+  int err = name_cut ? 0 : OpenInclude(run, name, origin, &file, &id);
+  if (name_cut || err != 0) {
     ReportFileNotFound(run, name, err, origin);
     EndProgram(1);
   }

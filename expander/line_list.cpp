@@ -143,8 +143,9 @@ void SaveToFile(const LineList* list, std::string_view file_name) {
   if (list->lineCount == 0) return;
   DosFile file;
   DosCreate(file_name, &file);
-  // Lines are gathered with their CR LF and handed over in large pieces.
-  char pending[1 << 15];
+  // Lines are gathered with their CR LF and handed over in pieces large enough to be
+  // written straight from here.
+  char pending[1 << 17];
   size_t used = 0;
   for (const LineNode* node = list->head; node; node = node->next) {
     if (used + Text::kMax + 2 > sizeof pending) {

@@ -204,10 +204,10 @@ std::string LibraryPath(std::string_view directory, std::string_view object) {
   return path;
 }
 
-// The library that decides for object: the first that can be opened beside the source, in
-// the library folders, beside the program; none otherwise. Each path is probed once per run.
+// The library that decides for object: the first of its paths that can be opened; none
+// otherwise. Each path is probed once per run.
 MacroLibrary* DecidingLibrary(MacroLibraries* libraries, SourceFiles* files,
-                              std::string_view object) {
+                              std::string_view object, std::string* found_path = nullptr) {
   for (const std::string& path : LibraryPlaces(libraries, object)) {
     MacroLibrary* library = LibraryAt(libraries, path);
     if (!library->probed) {
@@ -216,6 +216,7 @@ MacroLibrary* DecidingLibrary(MacroLibraries* libraries, SourceFiles* files,
     }
     if (library->exists) {
       LoadLibrary(files, path, library);
+      if (found_path) *found_path = path;
       return library;
     }
   }
@@ -223,6 +224,16 @@ MacroLibrary* DecidingLibrary(MacroLibraries* libraries, SourceFiles* files,
 }
 
 }  // namespace
+
+Text HeaderMethod(const Text& line) {
+  return line.Sub(0, NameLength(ByteView{line.data(), static_cast<uint8_t>(line.size())}));
+}
+
+std::string DecidingLibraryPath(MacroLibraries* libraries, SourceFiles* files, std::string_view object) {
+  std::string path;
+  DecidingLibrary(libraries, files, object, &path);
+  return path;
+}
 
 // The program's own path is a POSIX path, so "/" ends a directory as "\" does.
 void Init(MacroLibraries* libraries, std::string_view source,

@@ -74,6 +74,11 @@ bool LookUpDefinition(MacroLibraries* libraries, SourceFiles* files, std::string
 // The paths of object's library, in the order they are sought: beside the source, in each
 // library folder, beside the program.
 std::vector<std::string> LibraryPlaces(const MacroLibraries* libraries, std::string_view object);
+// The path of the library that decides for object (read, as a lookup reads it); empty when
+// none of its paths can be opened.
+std::string DecidingLibraryPath(MacroLibraries* libraries, SourceFiles* files, std::string_view object);
+// The method a line is a header of: its part in front of its first "(", or the whole line.
+Text HeaderMethod(const Text& line);
 // The library of path as the run keeps it, made (not read) when the run has none yet.
 MacroLibrary* LibraryAt(MacroLibraries* libraries, std::string_view path);
 

@@ -11,9 +11,10 @@
 #   fuzz/run.sh [seconds per target] [parallel workers per target]   (default 20, 1)
 # The test command's round (--fixed): the same, but each target runs a fixed count of inputs
 # from a fixed seed of its own, over the committed seeds and kept inputs only, with nothing
-# scheduled by the clock, so that a round on the same commit makes the same inputs (what it
-# finds goes to build-fuzz/round/, emptied first). A slow machine stops a target after 300
-# seconds.
+# scheduled by the clock nor mutated from compared values, so that a round on the same
+# commit makes the same inputs for as long as the targets' runs do not depend on the machine
+# (what it finds goes to build-fuzz/round/, emptied first). A slow machine stops a target
+# after 300 seconds.
 #   fuzz/run.sh --fixed
 #
 # Campaign: a count of inputs per target shared out among independent workers (a worker
@@ -30,7 +31,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-targets=(line_fuzz expansion_fuzz reader_fuzz)
+targets=(line_fuzz expansion_fuzz reader_fuzz lsp_fuzz)
 campaign=0
 speed=0
 fixed=0
@@ -98,7 +99,9 @@ if [ "$speed" = 1 ]; then
   exit 0
 fi
 
-# The inputs that the fixed round runs per target, about 20 seconds each on a quiet machine.
+# The fixed round per target: its seed, and its count of inputs (about 20 seconds each on a
+# quiet machine).
+declare -A fixed_seed=([line_fuzz]=1 [expansion_fuzz]=2 [reader_fuzz]=3)
 declare -A fixed_runs=([line_fuzz]=200000 [expansion_fuzz]=20000 [reader_fuzz]=40000)
 
 # After a failed run of target: the file that holds each input it wrote since marker, with
@@ -129,15 +132,15 @@ if [ "$campaign" = 0 ]; then
     exit 1
   fi
   grep -aE "tests passed|No tests were found" "$log" | sed 's/^/regression inputs: /' || true
-  index=0
   for target in "${targets[@]}"; do
-    index=$((index + 1))
     if [ "$fixed" = 1 ]; then
       corpus=build-fuzz/round/$target
       rm -rf "$corpus"
-      run_options=(-runs="${fixed_runs[$target]:-20000}" -seed="$index" -max_total_time=300
-                   -reload=0 -max_len=4096 -timeout=600 -rss_limit_mb=2048)
-      what="${fixed_runs[$target]:-20000} inputs from seed $index"
+      # Nothing steered by the clock or by values a run compares (descriptors, process ids).
+      run_options=(-runs="${fixed_runs[$target]:-20000}" -seed="${fixed_seed[$target]:-1}"
+                   -max_total_time=300 -reload=0 -use_cmp=0 -max_len=4096 -timeout=600
+                   -rss_limit_mb=2048)
+      what="${fixed_runs[$target]:-20000} inputs from seed ${fixed_seed[$target]:-1}"
     else
       corpus=build-fuzz/corpus/$target
       run_options=(-max_total_time="$seconds" "${common_options[@]}")

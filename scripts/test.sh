@@ -121,6 +121,10 @@ command -v man >/dev/null || need+=(man-db)       # the man pages are checked wi
 command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)  # the .deb's dependencies
 command -v lintian >/dev/null || need+=(lintian)  # the .deb as Debian checks a package
 command -v strace >/dev/null || need+=(strace)    # signals and failures at chosen calls
+[ -f /usr/include/nlohmann/json.hpp ] || need+=(nlohmann-json3-dev)  # the language server's JSON
+# Installed when root; without them the tests that use them are skipped.
+want=()
+command -v nvim >/dev/null || want+=(neovim)  # the language server in a real editor
 if [ "$quick" = 0 ]; then  # the Windows stage: the cross compiler, GoogleTest's sources, wine
   command -v x86_64-w64-mingw32-g++-posix >/dev/null || need+=(g++-mingw-w64-x86-64-posix mingw-w64)
   [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
@@ -129,6 +133,7 @@ if [ "$quick" = 0 ]; then  # the Windows stage: the cross compiler, GoogleTest's
   command -v python3 >/dev/null || need+=(python3)  # writes the workloads
   command -v unzip >/dev/null || need+=(unzip)      # looks into the .zip
 fi
+[ "$(id -u)" = 0 ] && need+=("${want[@]}")
 if [ ${#need[@]} -gt 0 ]; then
   if [ "$(id -u)" = 0 ]; then
     apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]}" ||
@@ -242,13 +247,15 @@ windows_stage() {
   run_tests windows build-windows WINEDEBUG=-all
   check "windows package" bash -c 'cd build-windows && cpack -B package >/dev/null &&
     unzip -l package/quenor-tools-*.zip > package/zip.list &&
-    grep -c "bin/\(brismond\|ilbgen\|dbgdat\)\.exe$" package/zip.list | grep -qx 3 &&
+    grep -c "bin/\(brismond\|ilbgen\|dbgdat\|brismond-lsp\)\.exe$" package/zip.list | grep -qx 4 &&
     grep -q "doc/quenor-tools/LICENSE$" package/zip.list'
   # Ctrl-C needs a console: the break test of the unit tests once more, on a terminal.
   check "windows break" bash -c 'cd build-windows && rm -f break.xml &&
     WINEDEBUG=-all script -qc "wine bin/common_tests.exe --gtest_filter=*Break* \
       --gtest_output=xml:break.xml" /dev/null < /dev/null > /dev/null &&
     grep -q "result=\"completed\"" break.xml && grep -q "failures=\"0\"" break.xml'
+  # The language server: the same session under wine as on Linux.
+  check "windows lsp" python3 tests/lsp_windows_compare.py build/bin build-windows/bin .
   local workloads=build-windows/workloads
   rm -rf "$workloads"
   check "windows workloads" python3 bench/peers/generate.py "$workloads"

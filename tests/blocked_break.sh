@@ -118,10 +118,48 @@ for entry in "${cases[@]}"; do
   rm -f out
 done
 
+# A break that comes while an in-place open looks at a product that is a link to a FIFO
+# nobody reads (strace delivers it at each look the run takes before that open waits): the
+# open that follows the link must still end at the break.
+injected=0
+if strace -o /dev/null true 2>/dev/null; then
+  for entry in "brismond plain.src|plain.asm" "dbgdat plain.txt|debug.dat" \
+      "ilbgen spr/*.spr lib.ilb|lib.ilb"; do
+    IFS='|' read -r command product <<<"$entry"
+    read -ra argv <<<"$command"
+    rm -f lone "$product" looks.log
+    mkfifo lone
+    ln -s lone "$product"
+    # The looks made before the open that waits, from the break's handler in on (a
+    # sanitizer's runtime looks at files before main): counted on a run that waits there.
+    strace -f -o looks.log -e trace=%stat,%lstat,%fstat,openat,rt_sigaction "$bin/${argv[0]}" "${argv[@]:1}" > /dev/null 2>&1 &
+    tracer=$!
+    for ((k = 0; k < 200; k++)); do
+      grep -q "openat(AT_FDCWD, \"$product\", O_WRONLY|O_NOCTTY|O_CLOEXEC\$" looks.log 2>/dev/null && break
+      sleep 0.05
+    done
+    looks=$(grep -c 'stat' looks.log)
+    first=$(awk '/rt_sigaction\(SIGINT, \{/ { print n + 1; exit } /stat/ { n++ }' looks.log)
+    traced=$(awk 'NR == 1 { print $1 }' looks.log)  # first: strace's end would let it go on
+    [ -n "$traced" ] && kill -KILL "$traced" 2>/dev/null
+    kill -KILL "$tracer" 2>/dev/null
+    { wait "$tracer"; } 2>/dev/null
+    for ((n = ${first:-1}; n <= looks; n++)); do
+      { timeout 20 strace -o /dev/null -e trace=%stat,%lstat,%fstat \
+          -e inject="%stat,%lstat,%fstat:signal=SIGINT:when=$n" \
+          "$bin/${argv[0]}" "${argv[@]:1}" > /dev/null 2>>stderr.log; code=$?; } 2>/dev/null
+      [ "$code" = 255 ] || fail "${argv[0]}, a break at look $n before the open of a link to a FIFO: exit $code, not 255"
+      [ -L "$product" ] || fail "${argv[0]}, a break before the open of a link to a FIFO: the link replaced"
+      injected=$((injected + 1))
+    done
+    rm -f lone "$product" looks.log
+  done
+fi
+
 if [ -s stderr.log ]; then
   echo "the programs wrote on standard error:" >&2
   head -n 5 stderr.log >&2
   failures=$((failures + 1))
 fi
-echo "${#cases[@]} runs broken while they wait, $failures failures"
+echo "${#cases[@]} runs broken while they wait, $injected breaks at a chosen call, $failures failures"
 [ "$failures" = 0 ]

@@ -102,12 +102,15 @@ TEST_F(BrismondTest, AnIncludeNameThatWasCutIsNotFound) {
     EXPECT_EQ(r.out, kBanner + "file not found:" + kept + "\r\n");
     EXPECT_FALSE(Exists("main.asm"));
   }
-  // A name of 254 bytes, not cut, is that file, from a source line or a body line.
+  // A name of 254 bytes, not cut, is that file, from a source line or a body line; so is
+  // one that ends at a NUL before the line's cut.
   Write("Lib.mac", "Q\r\n nop\r\n.\r\nI\r\n#" + kept + "\r\n Lib.N\r\n.\r\nN\r\n.\r\n");
-  Write("main.src", " Lib.Q\r\n#" + kept + "\r\n Lib.I\r\n");
+  Write("nul.inc", "NUL ENDED\r\n");
+  Write("main.src", " Lib.Q\r\n#" + kept + "\r\n Lib.I\r\n#nul.inc" + std::string("\0", 1) +
+                        std::string(300, 'z') + "\r\n");
   RunResult r = Run("brismond", {"main.src"});
   EXPECT_EQ(r.exit_code, 0) << r.out;
-  EXPECT_EQ(Read("main.asm"), " nop\r\nWRONG FILE\r\nWRONG FILE\r\n");
+  EXPECT_EQ(Read("main.asm"), " nop\r\nWRONG FILE\r\nNUL ENDED\r\nWRONG FILE\r\n");
 }
 
 TEST_F(BrismondTest, UnresolvedCallsAreListedAndNoOutputIsWritten) {

@@ -20,12 +20,18 @@ cmake --install "$bin" --prefix "$prefix" >"$tmp/install.log" 2>&1 ||
 # from its library folder, one with a library beside it), sprites and a debug text.
 # $1: its folder; $2: how it finds the tool chain (CMake lines).
 write_project() {
-  local dir=$1
+  local dir=$1 lsp_target=
+  [ ! -x "$bin/bin/brismond-lsp" ] || lsp_target=brismond-lsp  # built where nlohmann-json is
   mkdir -p "$dir/inc" "$dir/lib" "$dir/art"
   cat >"$dir/CMakeLists.txt" <<CMAKE
 cmake_minimum_required(VERSION 3.22)
 project(game NONE)
 $2
+foreach(program brismond ilbgen dbgdat $lsp_target)
+  if(NOT TARGET Quenor::\${program})
+    message(FATAL_ERROR "no imported target Quenor::\${program}")
+  endif()
+endforeach()
 quenor_expand(expanded main.src other.src INCLUDE_DIRS inc LIBRARY_DIRS lib)
 quenor_sprite_library(sprites.ilb MASK "*.spr" DIRECTORY art)
 quenor_debug_table(debug.dat debug.txt)

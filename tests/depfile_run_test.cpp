@@ -237,12 +237,14 @@ TEST_F(DepfileRunTest, NamesAreReadBackByMakeAndNinja) {
     const char* label;
     const char* program;
     std::vector<std::string> names;  // includes (brismond) or sprites in spr/ (ilbgen)
+    std::string stem = "main";       // brismond's source and product
   };
   const Case cases[] = {
       {"colon, blank, hash, dollar", "brismond", {"a:b.inc", "c d.inc", "e#f.inc", "g$h.inc"}},
       {"percent and brackets", "brismond", {"i%j.inc", "p[q]r.inc", "m(n)o.inc"}},
       {"other punctuation", "brismond", {"k!l.inc", "s,t+u~v@w{x}.inc", "caf\xc3\xa9.inc"}},
       {"backslashes", "ilbgen", {"a\\ b", "f\\\\g", "h\\i", "l\\\\ m", "n\\%o"}},
+      {"percent in the product", "brismond", {"%.inc", "x.inc"}, "p%q"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -257,11 +259,11 @@ TEST_F(DepfileRunTest, NamesAreReadBackByMakeAndNinja) {
         Write("w/" + name, "nop\r\n");
         source += "#" + name + "\r\n";
       }
-      Write("w/main.src", source);
-      read.push_back("main.src");
+      Write("w/" + c.stem + ".src", source);
+      read.push_back(c.stem + ".src");
       read.insert(read.end(), c.names.begin(), c.names.end());
-      product = "main.asm";
-      args.push_back("main.src");
+      product = c.stem + ".asm";
+      args.push_back(c.stem + ".src");
     } else {
       std::vector<std::string> sorted = c.names;
       std::sort(sorted.begin(), sorted.end());
@@ -297,7 +299,9 @@ TEST_F(DepfileRunTest, NamesAreReadBackByMakeAndNinja) {
     // make: the target is up to date, and each prerequisite made newer makes it out of date.
     // (ninja took the depfile in and removed it: the run writes it again.)
     ASSERT_EQ(RunIn(w, ProgramPath(c.program), args).exit_code, 0);
-    Write("w/Makefile", product + ": ; @:\ninclude main.d\n");
+    std::string rule_target;  // "%" in a Makefile's own rule would make it a pattern
+    for (char ch : product) rule_target += ch == '%' ? std::string("\\%") : std::string(1, ch);
+    Write("w/Makefile", rule_target + ": ; @:\ninclude main.d\n");
     auto set_time = [&](const std::string& name, time_t t) {
       timespec times[2] = {{t, 0}, {t, 0}};
       utimensat(AT_FDCWD, (w + "/" + name).c_str(), times, 0);
@@ -310,6 +314,15 @@ TEST_F(DepfileRunTest, NamesAreReadBackByMakeAndNinja) {
       set_time(name, 3000000);
       r = RunIn(w, make, {"-q", product});
       EXPECT_EQ(r.exit_code, 1) << name << ": " << r.out << r.err;
+      set_time(name, 1000000);
+    }
+    // A prerequisite that is gone stops nothing: its empty rule names it.
+    for (const std::string& name : read) {
+      std::string kept = Read("w/" + name);
+      std::filesystem::remove(w + "/" + name);
+      r = RunIn(w, make, {"-q", product});
+      EXPECT_EQ(r.exit_code, 1) << name << ": " << r.out << r.err;
+      Write("w/" + name, kept);
       set_time(name, 1000000);
     }
   }

@@ -14,6 +14,14 @@ work=$(mktemp -d)
 # a copy of this shell, traps included.
 trap '[ "$BASHPID" = "$$" ] && rm -rf "$work"' EXIT
 cd "$work"
+# The device that products link to: a null device of its own where one may be made (root),
+# never the machine's /dev/null unless that really is one (a broken machine may have a file).
+device=$work/null-device
+if ! { mknod "$device" c 1 3 2>/dev/null && chmod 666 "$device" && : > "$device"; } 2>/dev/null; then
+  rm -f "$device"
+  device=/dev/null
+  [ -c /dev/null ] || { device=; echo "skipped: the links to a device (no null device here)"; }
+fi
 
 printf 'K.M\r\nnop\r\n' > main.src
 printf 'K.M\r\nK.N\r\nK.O\r\n' > three.src
@@ -70,17 +78,17 @@ for entry in "${cases[@]}"; do
       fi
     done
   done
-  # A device as the product: never replaced, whatever fails.
-  for ((n = 1; n <= calls; n++)); do
+  # A device as the product: never replaced, whatever fails; the device stays one.
+  for ((n = 1; n <= calls && ${#device} > 0; n++)); do
     rm -f "$product"
-    ln -s /dev/null "$product"
+    ln -s "$device" "$product"
     set -f
     strace -f -qq -o /dev/null -e "inject=newfstatat:error=EIO:when=$n" $command > /dev/null 2>&1
     set +f
     runs=$((runs + 1))
-    if [ ! -L "$product" ]; then
+    if [ ! -L "$product" ] || [ ! -c "$device" ]; then
       bad=$((bad + 1))
-      echo "$label, newfstatat=EIO at call $n: the link to a device was replaced"
+      echo "$label, newfstatat=EIO at call $n: the link to a device or the device was replaced"
     fi
   done
   rm -f "$product"

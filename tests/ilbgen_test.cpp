@@ -331,25 +331,31 @@ TEST_F(IlbgenTest, ADirectoryThatCannotBeReadIsARunTimeError) {
   chmod(dir_.c_str(), 0777);
   struct Case {
     const char* label;
-    mode_t mode;  // of the sprite directory
+    const char* sprites;  // the sprite directory as made
+    const char* locked;   // the directory given mode
+    mode_t mode;
+    const char* mask;
     int error;
   };
   const Case cases[] = {
-      {"searchable, not readable", 0311, 5},  // the listing is refused
-      {"readable, not searchable", 0444, 5},  // the names come, what they are does not
+      {"searchable, not readable", "sprites", "sprites", 0311, "sprites/*.spr", 5},  // refused
+      {"readable, not searchable", "sprites", "sprites", 0444, "sprites/*.spr", 5},  // no kinds
+      // Its name matched by case in a directory whose listing is refused: not "not there".
+      {"found by case in a directory not readable", "shelf/SPRITES", "shelf", 0311,
+       "shelf/sprites/*.spr", 5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    Write("sprites/a.spr", "AB");
+    Write(std::string(c.sprites) + "/a.spr", "AB");
     Write("lib.ilb", "old library");
     chmod(Path("lib.ilb").c_str(), 0666);
-    ASSERT_EQ(chmod(Path("sprites").c_str(), c.mode), 0);
+    ASSERT_EQ(chmod(Path(c.locked).c_str(), c.mode), 0);
     ChildSetup setup;
     setup.uid = user;
-    RunResult r = RunIn(dir_, bin + "/ilbgen", {"sprites/*.spr", "lib.ilb"}, "", setup);
+    RunResult r = RunIn(dir_, bin + "/ilbgen", {c.mask, "lib.ilb"}, "", setup);
     ExpectRunError(r, c.error);
     EXPECT_EQ(Read("lib.ilb"), "old library");
-    chmod(Path("sprites").c_str(), 0755);
+    chmod(Path(c.locked).c_str(), 0755);
   }
   std::filesystem::remove_all(bin);
 }

@@ -7,7 +7,7 @@ src=$1
 command -v man >/dev/null || exit 77
 version=$(sed -n "s/^ *VERSION \([0-9.]*\)\$/\1/p" "$src/CMakeLists.txt" | head -n 1)
 failed=0
-for program in brismond ilbgen dbgdat; do
+for program in brismond ilbgen dbgdat brismond-lsp; do
   page="$src/man/$program.1"
   warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null) || warnings+=" (man failed)"
   if [ -n "$warnings" ]; then

@@ -43,8 +43,8 @@ for dependency in $(sed 's/([^)]*)//g; s/,/ /g; s/|/ /g' <<<"$depends"); do
     { echo "Depends names $dependency, which holds none of the libraries loaded:$owners"; exit 1; }
 done
 declare -A reproduces=([brismond]="Brismond 1.03" [ilbgen]="the Quenor ILB generator"
-                       [dbgdat]="dbgdat")
-for program in brismond ilbgen dbgdat; do
+                       [dbgdat]="dbgdat" [brismond-lsp]="Brismond 1.03")
+for program in brismond ilbgen dbgdat brismond-lsp; do
   [ -x "$tmp/root/usr/bin/$program" ] || { echo "no /usr/bin/$program"; exit 1; }
   page=$tmp/root/usr/share/man/man1/$program.1.gz
   gzip -t "$page" || { echo "no compressed man page of $program"; exit 1; }

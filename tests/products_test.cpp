@@ -231,6 +231,21 @@ TEST_F(ProductsTest, DirectoriesThatRefuseNewFilesGetTheProductInPlace) {
     std::vector<std::string> known = InputNames();
     known.insert(known.end(), products.begin(), products.end());
     EXPECT_EQ(Strays(locked, known), std::vector<std::string>());
+
+    // The new file's removal fails (injected): before any product is written over, so
+    // every product stays old and the end removes the new file after all.
+    std::string strace = FindInPath("strace");
+    if (!strace.empty()) {
+      for (const std::string& p : products) Write("locked/" + p, "old");
+      std::vector<std::string> args = StraceWords(
+          {"-o", "/dev/null", "-e", "trace=unlink,unlinkat", "-e",
+           "inject=unlink,unlinkat:error=EIO:when=1", ProgramPath(k.program)});
+      args.insert(args.end(), k.args.begin(), k.args.end());
+      r = RunIn(locked, strace, args, "", setup);
+      EXPECT_EQ(r.exit_code, 162) << r.out;
+      for (const std::string& p : products) EXPECT_EQ(Read("locked/" + p), "old") << p;
+      EXPECT_EQ(Strays(locked, known), std::vector<std::string>());
+    }
     chmod(locked.c_str(), 0755);
   }
   if (user < 0) GTEST_SKIP() << "the sticky directory's part needs root (another user's product)";
@@ -691,6 +706,41 @@ TEST_F(ProductsTest, PlantedLinksInSharedDirectoriesAreNeverFollowed) {
         known.push_back(k.product);
         EXPECT_EQ(Strays(room, known), std::vector<std::string>());
       }
+    }
+  }
+  // A FIFO that another user made there under a product's name: its reader (here this
+  // test, waiting) would take the product. Refused as such a link is.
+  for (const Shared& d : shared) {
+    for (const Kind& k : Kinds()) {
+      SCOPED_TRACE(std::string(d.label) + ", a FIFO by another user: " + k.label);
+      std::string room = dir_ + "/shared";
+      std::filesystem::remove_all(room);
+      WriteInputs("shared");
+      for (const std::string& other : k.others) Write("shared/" + other, "old");
+      chown(room.c_str(), 0, static_cast<gid_t>(victim));
+      chmod(room.c_str(), d.mode);
+      for (const auto& entry : std::filesystem::directory_iterator(room))
+        lchown(entry.path().c_str(), static_cast<uid_t>(victim), static_cast<gid_t>(victim));
+      std::string fifo = room + "/" + k.product;
+      ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+      chmod(fifo.c_str(), 0666);
+      lchown(fifo.c_str(), static_cast<uid_t>(planter), static_cast<gid_t>(planter));
+      int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+      ASSERT_GE(reader, 0);
+      ChildSetup setup;
+      setup.uid = victim;
+      RunResult r = RunIn(room, ProgramPath(k.program), k.args, "", setup);
+      char taken[64];
+      ssize_t got = read(reader, taken, sizeof taken);
+      close(reader);
+      EXPECT_EQ(r.exit_code, 5) << r.out;
+      EXPECT_LE(got, 0) << "the FIFO's reader took bytes";
+      EXPECT_TRUE(S_ISFIFO(Mode("shared/" + k.product)));
+      for (const std::string& other : k.others) EXPECT_EQ(Read("shared/" + other), "old");
+      std::vector<std::string> known = InputNames();
+      known.insert(known.end(), k.others.begin(), k.others.end());
+      known.push_back(k.product);
+      EXPECT_EQ(Strays(room, known), std::vector<std::string>());
     }
   }
   // The runner's own link there is replaced as anywhere, its target left alone.
