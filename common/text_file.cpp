@@ -164,7 +164,7 @@ void Warn(TextReader* r, bool lone, bool cut) {
 
 // Reads the line that starts at the buffer's begin and runs past its end into the reader's
 // room, refilling as it goes; the last line of a file needs no line end.
-TextLine ReadAcrossRefills(TextReader* r) {
+TextLineView ReadAcrossRefills(TextReader* r) {
   size_t length = 0;
   bool cut = false, lone = false;
   for (;;) {
@@ -189,7 +189,7 @@ TextLine ReadAcrossRefills(TextReader* r) {
   }
   ++r->line;
   Warn(r, lone, cut);
-  return TextLine{r->room, static_cast<uint8_t>(length), cut};
+  return TextLineView{r->room, static_cast<uint8_t>(length), cut};
 }
 
 }  // namespace
@@ -206,7 +206,7 @@ bool TextEnded(TextReader* reader) {
   return !Fill(reader) || reader->file->buffer[reader->file->begin] == kCtrlZ;
 }
 
-size_t ReadTextLines(TextReader* r, TextLine* lines, size_t room) {
+size_t ReadTextLines(TextReader* r, TextLineView* lines, size_t room) {
   if (TextEnded(r)) return 0;
   Scan s = ScanOf(r);
   const bool lf_ends_line = r->lfEndsLine;
@@ -224,7 +224,7 @@ size_t ReadTextLines(TextReader* r, TextLine* lines, size_t room) {
       ScanFrom(&s, begin);  // the line is read again: the next reading starts with it
       break;
     }
-    lines[count++] = TextLine{reinterpret_cast<const char*>(s.buffer) + begin,
+    lines[count++] = TextLineView{reinterpret_cast<const char*>(s.buffer) + begin,
                               static_cast<uint8_t>(cut ? Text::kMax : length), cut};
     size_t next = TakeLineEnd(&s, at, &cr_last);
     ++line;
@@ -242,7 +242,7 @@ size_t ReadTextLines(TextReader* r, TextLine* lines, size_t room) {
 }
 
 size_t ReadTextLineInto(TextReader* reader, char* bytes, bool* cut) {
-  TextLine line{"", 0, false};
+  TextLineView line{"", 0, false};
   if (ReadTextLines(reader, &line, 1) == 1) {
     std::memcpy(bytes, line.bytes, line.length);
     TakeLfAfterCr(reader);  // a line is read with its whole line end

@@ -26,7 +26,7 @@ struct TextReader {
 };
 
 // A line as read: its bytes (at most 255) and whether the line was longer (its rest skipped).
-struct TextLine {
+struct TextLineView {
   const char* bytes;
   uint8_t length;
   bool cut;
@@ -47,7 +47,7 @@ bool TextEnded(TextReader* reader);
 // first LF alone is warned of once (lines end at CR). A line's warnings come as it is
 // handed out, and a reading ends before a line that warns, so a caller that stops at a
 // line has seen the warnings of no line after it.
-size_t ReadTextLines(TextReader* reader, TextLine* lines, size_t room);
+size_t ReadTextLines(TextReader* reader, TextLineView* lines, size_t room);
 // Reads one line and its line end into bytes (room for 255) as ReadTextLines; returns the
 // line's length (*cut, when given, tells whether it was cut). At the end of the text the
 // line is empty.

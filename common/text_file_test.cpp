@@ -43,7 +43,7 @@ class TextFileTest : public ::testing::Test {
     if (room == 0) {
       while (!TextEnded(&file)) lines.push_back(ReadTextLine(&file).str());
     } else {
-      std::vector<TextLine> batch(room);
+      std::vector<TextLineView> batch(room);
       for (size_t n; (n = ReadTextLines(&file, batch.data(), room)) > 0;) {
         EXPECT_LE(n, room);
         for (size_t k = 0; k + 1 < n; ++k)

@@ -116,12 +116,12 @@ void AppendFileLines(LineList* list, DosFile* in, uint16_t file, uint32_t handle
   uint32_t number = 0;
   TextReader text;
   TextStart(&text, in);
-  TextLine lines[kLinesPerReading];
+  TextLineView lines[kLinesPerReading];
   for (size_t n; (n = ReadTextLines(&text, lines, kLinesPerReading)) > 0;) {
     // The lines of a reading lie in order in one stretch: one search finds each "." in it.
     const char* stop = lines[n - 1].bytes + lines[n - 1].length;
     const char* dot = nullptr;  // the first "." at or after the line's bytes, or stop
-    for (const TextLine* line = lines; line != lines + n; ++line) {
+    for (const TextLineView* line = lines; line != lines + n; ++line) {
       if (handled + list->lineCount >= LineList::kMaxLines)
         LineLimitStopAt(kLineLimitSite, in->path, number + 1);
       if (dot < line->bytes) {

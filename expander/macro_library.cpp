@@ -143,9 +143,9 @@ void LoadLibrary(SourceFiles* files, std::string_view path, MacroLibrary* librar
   OpenSource(files, path, FileRole::kLibrary, &file, &library->file);
   TextReader text;
   TextStart(&text, &file);
-  TextLine lines[kLinesPerReading];
+  TextLineView lines[kLinesPerReading];
   for (size_t n; (n = ReadTextLines(&text, lines, kLinesPerReading)) > 0;) {
-    for (const TextLine* line = lines; line != lines + n; ++line) {
+    for (const TextLineView* line = lines; line != lines + n; ++line) {
       uint32_t offset = 0;
       char* room = LineRoom(library, &offset);
       room[0] = static_cast<char>(line->length);

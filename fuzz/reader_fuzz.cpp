@@ -104,7 +104,7 @@ std::vector<Bytes> ReadLines(const char* name, size_t room = 0) {
   if (room == 0) {
     while (!TextEnded(&file)) lines.push_back(ReadTextLine(&file).str());
   } else {
-    std::vector<TextLine> batch(room);
+    std::vector<TextLineView> batch(room);
     for (size_t n; (n = ReadTextLines(&file, batch.data(), room)) > 0;) {
       Check(n <= room, "a reading gave more lines than it had room for");
       size_t first = lines.size() + 1;
