@@ -210,32 +210,30 @@ size_t ReadTextLines(TextReader* r, TextLineView* lines, size_t room) {
   if (TextEnded(r)) return 0;
   Scan s = ScanOf(r);
   const bool lf_ends_line = r->lfEndsLine;
-  uint32_t line = r->line;
-  bool cr_last = false;
+  const uint32_t first_line = r->line;
   size_t begin = r->file->begin;
-  size_t count = 0;
+  TextLineView* out = lines;
+  TextLineView* const out_end = lines + room;
   // Lines that end in this buffer, up to one that warns (unless it comes first).
-  while (count < room && begin < s.end && s.buffer[begin] != kCtrlZ) {
+  while (out != out_end && begin < s.end && s.buffer[begin] != kCtrlZ) {
     bool lone = false;
     size_t at = FindLineEnd(&s, begin, lf_ends_line, &lone);
     size_t length = at - begin;
     bool cut = length > Text::kMax;
-    if (at == s.end || ((cut || (lone && !r->lfWarned)) && count > 0)) {
+    if (at == s.end || ((cut || (lone && !r->lfWarned)) && out != lines)) {
       ScanFrom(&s, begin);  // the line is read again: the next reading starts with it
       break;
     }
-    lines[count++] = TextLineView{reinterpret_cast<const char*>(s.buffer) + begin,
-                              static_cast<uint8_t>(cut ? Text::kMax : length), cut};
-    size_t next = TakeLineEnd(&s, at, &cr_last);
-    ++line;
+    *out++ = TextLineView{reinterpret_cast<const char*>(s.buffer) + begin,
+                          static_cast<uint8_t>(cut ? Text::kMax : length), cut};
+    begin = TakeLineEnd(&s, at, &r->crLast);
     if (cut || lone) {
-      r->line = line;
+      r->line = first_line + static_cast<uint32_t>(out - lines);
       Warn(r, lone, cut);
     }
-    begin = next;
   }
-  r->line = line;
-  r->crLast = cr_last;
+  size_t count = static_cast<size_t>(out - lines);
+  r->line = first_line + static_cast<uint32_t>(count);
   Keep(r, s, begin);
   if (count == 0) lines[count++] = ReadAcrossRefills(r);
   return count;
