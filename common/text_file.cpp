@@ -192,6 +192,29 @@ TextLineView ReadAcrossRefills(TextReader* r) {
   return TextLineView{r->room, static_cast<uint8_t>(length), cut};
 }
 
+// Cuts the lines that end in the buffer from begin on into out, up to out_end, a line that
+// runs past the buffer, a Ctrl-Z or the first line with a LF alone or a cut; returns where
+// the lines stopped. Nothing here calls out, so the loop keeps its state in registers.
+inline TextLineView* CutPlainLines(Scan* scan, size_t* begin_at, bool lf_ends_line,
+                                   TextLineView* out, TextLineView* out_end, bool* cr_last) {
+  Scan s = *scan;
+  size_t begin = *begin_at;
+  while (out != out_end && begin < s.end && s.buffer[begin] != kCtrlZ) {
+    bool lone = false;
+    size_t at = FindLineEnd(&s, begin, lf_ends_line, &lone);
+    if (at == s.end || lone || at - begin > Text::kMax) {
+      ScanFrom(&s, begin);  // the line is left for the caller
+      break;
+    }
+    *out++ = TextLineView{reinterpret_cast<const char*>(s.buffer) + begin,
+                          static_cast<uint8_t>(at - begin), false};
+    begin = TakeLineEnd(&s, at, cr_last);
+  }
+  *scan = s;
+  *begin_at = begin;
+  return out;
+}
+
 }  // namespace
 
 void TextStart(TextReader* reader, DosFile* file) {
@@ -215,7 +238,9 @@ size_t ReadTextLines(TextReader* r, TextLineView* lines, size_t room) {
   TextLineView* out = lines;
   TextLineView* const out_end = lines + room;
   // Lines that end in this buffer, up to one that warns (unless it comes first).
-  while (out != out_end && begin < s.end && s.buffer[begin] != kCtrlZ) {
+  for (;;) {
+    out = CutPlainLines(&s, &begin, lf_ends_line, out, out_end, &r->crLast);
+    if (out == out_end || begin >= s.end || s.buffer[begin] == kCtrlZ) break;
     bool lone = false;
     size_t at = FindLineEnd(&s, begin, lf_ends_line, &lone);
     size_t length = at - begin;
@@ -227,10 +252,8 @@ size_t ReadTextLines(TextReader* r, TextLineView* lines, size_t room) {
     *out++ = TextLineView{reinterpret_cast<const char*>(s.buffer) + begin,
                           static_cast<uint8_t>(cut ? Text::kMax : length), cut};
     begin = TakeLineEnd(&s, at, &r->crLast);
-    if (cut || lone) {
-      r->line = first_line + static_cast<uint32_t>(out - lines);
-      Warn(r, lone, cut);
-    }
+    r->line = first_line + static_cast<uint32_t>(out - lines);
+    Warn(r, lone, cut);
   }
   size_t count = static_cast<size_t>(out - lines);
   r->line = first_line + static_cast<uint32_t>(count);
