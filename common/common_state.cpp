@@ -21,8 +21,26 @@ void NoteHandleClosed(OsHandle handle) {
   }
 }
 
+unsigned char* AllocateFileBuffer(size_t n) {
+  unsigned char* buffer = static_cast<unsigned char*>(std::malloc(n));
+  if (buffer && common.fileBufferCount < CommonState::kMaxFileBuffers)
+    common.fileBuffers[common.fileBufferCount++] = buffer;
+  return buffer;
+}
+
+void FreeFileBuffer(unsigned char* buffer) {
+  if (!buffer) return;
+  for (int i = common.fileBufferCount - 1; i >= 0; --i) {
+    if (common.fileBuffers[i] != buffer) continue;
+    common.fileBuffers[i] = common.fileBuffers[--common.fileBufferCount];
+    break;
+  }
+  std::free(buffer);
+}
+
 void ResetCommonState() {
   while (common.openHandleCount > 0) OsClose(common.openHandles[common.openHandleCount - 1]);
+  while (common.fileBufferCount > 0) std::free(common.fileBuffers[--common.fileBufferCount]);
   std::free(common.stdinBuffer);
   std::vector<std::string> arguments = std::move(common.arguments);
   std::vector<std::string> option_words = std::move(common.optionWords);

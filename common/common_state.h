@@ -93,6 +93,10 @@ struct CommonState {
   static constexpr int kMaxOpenHandles = 64;
   OsHandle openHandles[kMaxOpenHandles];
   int openHandleCount;
+  // The buffers of the layer's files, so that those an ended run abandoned are freed too.
+  static constexpr int kMaxFileBuffers = 64;
+  unsigned char* fileBuffers[kMaxFileBuffers];
+  int fileBufferCount;
 
   // The operating system's hooks into the end: what a break and a termination request run.
   void (*volatile osOnBreak)();
@@ -113,9 +117,17 @@ extern CommonState common;
 void NoteHandleOpened(OsHandle handle);
 void NoteHandleClosed(OsHandle handle);
 
+// A buffer of n bytes for a file of the layer, noted so that ResetCommonState frees it when
+// an ended run abandoned its file (past kMaxFileBuffers it is not noted); nullptr when no
+// memory is left.
+unsigned char* AllocateFileBuffer(size_t n);
+// Frees a buffer of AllocateFileBuffer; nullptr frees nothing.
+void FreeFileBuffer(unsigned char* buffer);
+
 // Sets the state back to what it is at the start, the command line excepted: every handle
-// still open closed, standard input unread, no file being written, no end work, no break
-// pending, no end handler. For a run of a program ended in-process (see SetEndHandler).
+// still open closed and every file buffer freed, standard input unread, no file being
+// written, no end work, no break pending, no end handler. For a run of a program ended
+// in-process (see SetEndHandler).
 // REQUIRES: no DosFile of the finished run is used again.
 void ResetCommonState();
 

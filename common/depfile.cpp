@@ -3,6 +3,9 @@
 #include "common/depfile.h"
 
 #include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "common/dos_file.h"
 #include "common/os.h"
@@ -115,7 +118,38 @@ std::string FormatDepfile(std::string_view target, const std::vector<std::string
   return text;
 }
 
-void HoldProductForDepfile(std::string_view product) { DosHoldProduct(product); }
+namespace {
+
+// The path of name from the current directory's root, its "." parts and doubled "/" taken
+// out and each ".." with the part before it, so that two spellings of one name compare
+// equal (links are not followed: a spelling through one still differs).
+std::string PlainPath(std::string_view name) {
+  std::string path = DosPath(name);
+  if (path.empty() || path[0] != '/') path = OsCurrentDirectory() + "/" + path;
+  std::vector<std::string_view> parts;
+  std::string_view rest = path;
+  while (!rest.empty()) {
+    size_t slash = rest.find('/');
+    std::string_view part = rest.substr(0, slash);
+    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+  }
+  std::string plain;
+  for (std::string_view part : parts) plain.append("/").append(part);
+  return plain;
+}
+
+}  // namespace
+
+bool HoldProductForDepfile(std::string_view depfile_name, std::string_view product) {
+  if (OsSameName(PlainPath(depfile_name), PlainPath(product))) return false;
+  DosHoldProduct(product);
+  return true;
+}
 
 void WriteDepfile(const char* program, std::string_view depfile_name, std::string_view product) {
   std::string target(product);

@@ -34,7 +34,9 @@ std::string FormatDepfile(std::string_view target, const std::vector<std::string
 // Makes the product (named as the program will create it) wait, written whole, for its
 // dependency file: WriteDepfile puts the dependency file in place first and the product
 // after, so a run that fails before or while writing either leaves both as they were.
-void HoldProductForDepfile(std::string_view product);
+// False, holding nothing, when depfile_name names the product itself: the product would
+// take the dependency file's place, and a run that wrote no dependency file succeed.
+bool HoldProductForDepfile(std::string_view depfile_name, std::string_view product);
 
 // Writes depfile_name (a product like the others) for the product named as the program
 // was told it, "\" written as "/"; its prerequisites are DosFilesRead() less the product

@@ -43,7 +43,7 @@ OsError OpenFile(const std::string& path, OsOpenMode mode, OsHandle* handle) {
 }
 
 void AllocateBuffer(DosFile* file) {
-  file->buffer = static_cast<unsigned char*>(std::malloc(kBufferSize));
+  file->buffer = AllocateFileBuffer(kBufferSize);
   if (!file->buffer) RunErrorStop(kOutOfMemory, RUN_ERROR_SITE(kModule));
 }
 
@@ -346,10 +346,10 @@ void DosHoldProduct(std::string_view name) { common.heldName = UpToNul(name); }
 
 void DosReplaceHeld() {
   if (common.heldSlot < 0) return;
-  unsigned char* chunk = static_cast<unsigned char*>(std::malloc(kBufferSize));
+  unsigned char* chunk = AllocateFileBuffer(kBufferSize);
   if (!chunk) RunErrorStop(kOutOfMemory, RUN_ERROR_SITE(kModule));
   FinishProduct(common.heldSlot, common.heldPath, chunk);
-  std::free(chunk);
+  FreeFileBuffer(chunk);
   common.heldSlot = -1;
 }
 
@@ -416,7 +416,7 @@ void DosClose(DosFile* file) {
     FinishProduct(file->slot, file->path, file->buffer);
   }
   if (file->writing) common.writers[file->slot] = nullptr;
-  std::free(file->buffer);
+  FreeFileBuffer(file->buffer);
   file->buffer = nullptr;
 }
 

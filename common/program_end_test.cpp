@@ -12,6 +12,7 @@
 #include <string>
 
 #include "common/common_state.h"
+#include "common/dos_file.h"
 #include "common/os.h"
 #include "tests/scratch_dir.h"
 
@@ -119,6 +120,26 @@ TEST(ProgramEndTest, ResetClosesTheHandlesARunLeftOpen) {
   OsHandle again;
   ASSERT_EQ(OsOpen(dir.path + "/a", OsOpenMode::kRead, &again), 0);
   OsClose(again);
+}
+
+// A file a run left open holds its buffer: the reset frees it (the sanitizer build's leak
+// check sees one that is not), and a file closed before gives its own back.
+TEST(ProgramEndTest, ResetFreesTheBuffersOfFilesARunLeftOpen) {
+  ScratchDir dir;
+  ResetCommonState();
+  for (const char* name : {"/a", "/b"}) {
+    OsHandle made;
+    ASSERT_EQ(OsOpen(dir.path + name, OsOpenMode::kCreateTruncate, &made), 0);
+    OsClose(made);
+  }
+  DosFile left, closed;
+  DosOpenRead(dir.path + "/a", &left);
+  DosOpenRead(dir.path + "/b", &closed);
+  EXPECT_EQ(common.fileBufferCount, 2);
+  DosClose(&closed);
+  EXPECT_EQ(common.fileBufferCount, 1);
+  ResetCommonState();
+  EXPECT_EQ(common.fileBufferCount, 0);
 }
 
 // The writes of an end after a break never wait: into a full pipe nothing goes and the

@@ -61,7 +61,8 @@ int main(int argc, char** argv) {
   std::string product =
       settings.output.empty() ? ChangeExtension(settings.source, "asm") : settings.output;
   bool depfile = ArgCount() > 0 && !DepfileName().empty();
-  if (depfile) HoldProductForDepfile(product);
+  if (depfile && !HoldProductForDepfile(DepfileName(), product))
+    return UsageError(kAbout, "--depfile names the product itself");
   ExpanderState run;
   Init(&run, settings);
   code = RunProgram(&run);

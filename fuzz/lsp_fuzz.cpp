@@ -62,6 +62,11 @@ void CheckOutput(const std::string& output, std::map<std::string, int> asked) {
 // run leaves it, and it would be every such input's finding. Every other leak is one.
 extern "C" const char* __lsan_default_suppressions() { return "leak:RunExpansion\n"; }
 
+// Freed blocks wait in a quarantine of 32 MB rather than AddressSanitizer's 256 MB: an input
+// frees a few megabytes at most (its runs' texts stay small), so a use after free is still
+// caught, and the process does not grow towards libFuzzer's memory limit.
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=32"; }
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   MakeWorkDirectory("lsp_fuzz", argc, argv);
   return 0;

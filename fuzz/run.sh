@@ -101,8 +101,9 @@ fi
 
 # The fixed round per target: its seed, and its count of inputs (about 20 seconds each on a
 # quiet machine).
-declare -A fixed_seed=([line_fuzz]=1 [expansion_fuzz]=2 [reader_fuzz]=3)
-declare -A fixed_runs=([line_fuzz]=200000 [expansion_fuzz]=20000 [reader_fuzz]=40000)
+declare -A fixed_seed=([line_fuzz]=1 [expansion_fuzz]=2 [reader_fuzz]=3 [lsp_fuzz]=4)
+declare -A fixed_runs=([line_fuzz]=200000 [expansion_fuzz]=20000 [reader_fuzz]=40000
+                        [lsp_fuzz]=20000)
 
 # After a failed run of target: the file that holds each input it wrote since marker, with
 # the command that replays it; or that it wrote none.

@@ -30,7 +30,8 @@ int main(int argc, char** argv) {
   if (HandleOptions(kAbout, &code)) return code;
   ConsoleOpen();
   bool depfile = ArgCount() == 2 && !DepfileName().empty();
-  if (depfile) HoldProductForDepfile(Arg(2));
+  if (depfile && !HoldProductForDepfile(DepfileName(), Arg(2)))
+    return UsageError(kAbout, "--depfile names the product itself");
   code = RunIlbgen();
   ConsoleFlush();
   if (code == kUsageExitCode && !MessagesForTools()) {  // for tools the one line was said

@@ -33,8 +33,7 @@ void AnalyseSource(const ServerSettings& settings, DocumentStore* documents,
   analysis->folder = settings.workingDirectory.empty() ? FolderOf(analysis->path)
                                                        : NormalPath(settings.workingDirectory);
   analysis->texts.clear();
-  if (analysis->run) Done(analysis->run.get());
-  analysis->run = std::make_unique<ExpanderState>();
+  analysis->run.reset(new ExpanderState());
   RunSettings run_settings;
   // The source by its name from the run's folder, as one types it there: libraries are
   // sought beside it by that name's directory part.

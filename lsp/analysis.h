@@ -22,11 +22,20 @@ struct FileText {
   LineStarts editorLines;       // as the protocol counts them
 };
 
+// An analysis's run is given back whole when the analysis goes (a document closed, the
+// server ended) or is made anew: its line storage lies outside the C++ heap.
+struct RunRelease {
+  void operator()(ExpanderState* run) const {
+    Done(run);
+    delete run;
+  }
+};
+
 struct SourceAnalysis {
   std::string uri;
   std::string path;    // the source's file
   std::string folder;  // the run's current folder
-  std::unique_ptr<ExpanderState> run;
+  std::unique_ptr<ExpanderState, RunRelease> run;
   int exitCode = 0;
   // The texts of the files the run read, by their paths, made when first asked for (an
   // open document's text, else the file's bytes on disk); none for one that cannot be read.

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "common/options.h"
 #include "lsp/json_rpc.h"
+#include "tests/scratch_dir.h"
 
 namespace {
 
@@ -125,5 +127,36 @@ TEST(ServerTest, InitializationOptionsSetTheRun) {
   ApplyProcessSettings(ServerSettings());  // the process's options as they were
   EXPECT_FALSE(LfEndsLines());
 }
+
+#ifdef __linux__
+// The mappings of this process: a run's line storage is mapped straight from the system.
+int MappingCount() {
+  std::ifstream maps("/proc/self/maps");
+  int count = 0;
+  for (std::string line; std::getline(maps, line);) ++count;
+  return count;
+}
+
+// Each analysis gives its run back when it is made anew and when its document closes: a
+// session that opens, changes and closes a source many times holds no more memory after.
+TEST(ServerTest, AnAnalysisGivesItsRunBack) {
+  ScratchDir dir;
+  LspServer server;
+  Serve(&server, Request(1, "initialize"));
+  std::string uri = "file://" + dir.path + "/main.src";
+  auto session = [&]() {
+    Json item = {{"uri", uri}, {"languageId", ""}, {"version", 1}, {"text", " nop\r\n"}};
+    Serve(&server, Notification("textDocument/didOpen", Json{{"textDocument", item}}));
+    Json change = {{"textDocument", {{"uri", uri}, {"version", 2}}},
+                   {"contentChanges", Json::array({Json{{"text", " Video.Print(msg)\r\n"}}})}};
+    Serve(&server, Notification("textDocument/didChange", change));
+    Serve(&server, Notification("textDocument/didClose", Json{{"textDocument", {{"uri", uri}}}}));
+  };
+  session();
+  int before = MappingCount();
+  for (int i = 0; i < 50; ++i) session();
+  EXPECT_LE(MappingCount(), before + 5);
+}
+#endif
 
 }  // namespace

@@ -108,6 +108,29 @@ TEST_F(DepfileRunTest, IlbgenNamesTheGatheredSpritesButNotItsOwnLibrary) {
   EXPECT_FALSE(Exists("usage.d"));
 }
 
+// A dependency file named as the product would be replaced by it, and the run succeed
+// without one: a usage error, before anything is read or written.
+TEST_F(DepfileRunTest, ADepfileNamedAsTheProductIsAUsageError) {
+  Write("t.src", "        nop\r\n");
+  Write("a.spr", "A");
+  struct Case {
+    const char* program;
+    std::vector<std::string> args;
+    const char* product;
+  } cases[] = {
+      {"brismond", {"--depfile=t.asm", "t.src"}, "t.asm"},
+      {"brismond", {"--depfile=./out.asm", "--output=out.asm", "t.src"}, "out.asm"},
+      {"ilbgen", {"--depfile=lib.ilb", "*.spr", "lib.ilb"}, "lib.ilb"},
+  };
+  for (const Case& c : cases) {
+    Write(c.product, "old");
+    RunResult r = Run(c.program, c.args);
+    EXPECT_EQ(r.exit_code, 64) << c.program << " " << c.args[0] << r.out;
+    EXPECT_NE(r.err.find("--depfile names the product itself"), std::string::npos) << r.err;
+    EXPECT_EQ(Read(c.product), "old") << c.program << " " << c.args[0];
+  }
+}
+
 TEST_F(DepfileRunTest, BrismondReadingItsOwnProductDoesNotDependOnIt) {
   Write("self.asm", "        nop\r\n");
   RunResult r = Run("brismond", {"SELF.asm", "--depfile=self.d"});

@@ -147,6 +147,9 @@ for entry in "${runs[@]}"; do
       read -ra argv <<<"$args"
       "$bin/$program" "${argv[@]}" > /dev/null 2>>stderr.log &
       pid=$!
+      # The signal is for the program: until the child has started it, the child is a copy
+      # of this shell, which a signal ends by the shell's rules (a break gives 130).
+      for ((t = 0; t < 20000; t++)); do [ /proc/$pid/exe -ef "$bin/$program" ] && break; done
       sleep "$(awk -v d="$duration" -v k="$k" -v n="$kills" 'BEGIN { printf "%.4f", d * 0.6 * k / n / 1e9 }')"
       kill -s "$s" "$pid" 2>/dev/null
       { wait "$pid"; code=$?; } 2>/dev/null
