@@ -77,22 +77,6 @@ void* TakePiece(LineStorage* storage, size_t granules) {
   return memory;
 }
 
-char* PieceRoom(LineStorage* storage, size_t granules) {
-  size_t most = granules * LineStorage::kGranule;
-  EnsureBlockRoom(storage, most);
-  UNPOISON(storage->blockNext, most);
-  return storage->blockNext;
-}
-
-void* TakeRoom(LineStorage* storage, size_t granules, size_t room_granules) {
-  size_t bytes = granules * LineStorage::kGranule;
-  void* piece = storage->blockNext;
-  storage->blockNext += bytes;
-  storage->blockLeft -= bytes;
-  POISON(storage->blockNext, room_granules * LineStorage::kGranule - bytes);
-  return piece;
-}
-
 void GivePiece(LineStorage* storage, void* piece, size_t granules) {
   FreePiece* free = static_cast<FreePiece*>(piece);
   free->next = static_cast<FreePiece*>(storage->freePieces[granules]);

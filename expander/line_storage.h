@@ -23,13 +23,6 @@ void Done(LineStorage* storage);
 // A piece of granules * 4 bytes on a 4-byte boundary. No memory left is the out-of-memory
 // stop (run-time error 203). REQUIRES: 0 < granules <= kMostGranules.
 void* TakePiece(LineStorage* storage, size_t granules);
-// Room for a piece of up to granules * 4 bytes, for a reader that learns the size only by
-// reading into it; TakeRoom then takes the first granules of it as a piece.
-// REQUIRES: granules <= kMostGranules.
-char* PieceRoom(LineStorage* storage, size_t granules);
-// Takes the piece at the start of the last PieceRoom. REQUIRES: granules is at most what
-// that room was asked for, and no other piece was taken since.
-void* TakeRoom(LineStorage* storage, size_t granules, size_t room_granules);
 // Gives a piece back for the next one of its size.
 void GivePiece(LineStorage* storage, void* piece, size_t granules);
 

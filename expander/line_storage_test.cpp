@@ -41,18 +41,6 @@ TEST(LineStorageTest, PiecesAreDistinctAndFourByteAligned) {
   EXPECT_TRUE(storage.blocks.empty());
 }
 
-TEST(LineStorageTest, ARoomBecomesAPieceAndTheRestStaysFree) {
-  LineStorage storage;
-  Init(&storage);
-  char* room = PieceRoom(&storage, 10);
-  std::memcpy(room, "abcdefgh", 8);
-  void* piece = TakeRoom(&storage, 2, 10);
-  EXPECT_EQ(piece, room);
-  EXPECT_EQ(std::memcmp(piece, "abcdefgh", 8), 0);
-  EXPECT_EQ(TakePiece(&storage, 1), room + 8);  // the next piece follows the taken part
-  Done(&storage);
-}
-
 TEST(LineStorageTest, TwoStoragesNeverShareABlock) {
   LineStorage a, b;
   Init(&a);
