@@ -127,20 +127,6 @@ int WaitExit(int pid) {
 
 namespace {
 
-// A copy of the program at path in a new directory that every user may enter, so that
-// another user can run it wherever the build tree is. Its directory goes to *copy_dir;
-// empty when it cannot be made.
-std::string ReachableCopy(const std::string& path, std::string* copy_dir) {
-  char pattern[] = "/tmp/quenor-bin-XXXXXX";
-  if (!mkdtemp(pattern)) return "";
-  *copy_dir = pattern;
-  std::string copy = *copy_dir + "/" + std::filesystem::path(path).filename().string();
-  std::error_code err;
-  std::filesystem::copy_file(path, copy, err);
-  if (err || chmod(copy_dir->c_str(), 0755) != 0 || chmod(copy.c_str(), 0755) != 0) return "";
-  return copy;
-}
-
 // The run itself, program_path reachable by the user it runs as.
 RunResult RunReachable(const std::string& dir, const std::string& program_path,
                        const std::vector<std::string>& args, const std::string& input,
@@ -189,6 +175,20 @@ RunResult RunReachable(const std::string& dir, const std::string& program_path,
 }
 
 }  // namespace
+
+// A copy of the program at path in a new directory that every user may enter, so that
+// another user can run it wherever the build tree is. Its directory goes to *copy_dir;
+// empty when it cannot be made.
+std::string ReachableCopy(const std::string& path, std::string* copy_dir) {
+  char pattern[] = "/tmp/quenor-bin-XXXXXX";
+  if (!mkdtemp(pattern)) return "";
+  *copy_dir = pattern;
+  std::string copy = *copy_dir + "/" + std::filesystem::path(path).filename().string();
+  std::error_code err;
+  std::filesystem::copy_file(path, copy, err);
+  if (err || chmod(copy_dir->c_str(), 0755) != 0 || chmod(copy.c_str(), 0755) != 0) return "";
+  return copy;
+}
 
 RunResult RunIn(const std::string& dir, const std::string& program_path,
                 const std::vector<std::string>& args, const std::string& input,

@@ -34,6 +34,11 @@ struct ChildSetup {
   long address_space_limit = -1;  // RLIMIT_AS in bytes when not -1
 };
 
+// A copy of the program at path in a new directory that every user may enter, for a
+// program that another user runs (directly, or named to a tool such as strace); its
+// directory goes to *copy_dir, which the caller removes. Empty when it cannot be made.
+std::string ReachableCopy(const std::string& path, std::string* copy_dir);
+
 // Runs program_path with args in directory dir, in a new session (no controlling
 // terminal), standard input fed from input. Waits at most 60 s, then kills it. Run as
 // another user (setup.uid), the program is run from a copy in a fresh directory that every

@@ -237,11 +237,16 @@ TEST_F(ProductsTest, DirectoriesThatRefuseNewFilesGetTheProductInPlace) {
     std::string strace = FindInPath("strace");
     if (!strace.empty()) {
       for (const std::string& p : products) Write("locked/" + p, "old");
+      // The program strace starts runs as the other user too: from where it can reach it.
+      std::string copy_dir;
+      std::string program = ReachableCopy(ProgramPath(k.program), &copy_dir);
+      ASSERT_FALSE(program.empty());
       std::vector<std::string> args = StraceWords(
           {"-o", "/dev/null", "-e", "trace=unlink,unlinkat", "-e",
-           "inject=unlink,unlinkat:error=EIO:when=1", ProgramPath(k.program)});
+           "inject=unlink,unlinkat:error=EIO:when=1", program});
       args.insert(args.end(), k.args.begin(), k.args.end());
       r = RunIn(locked, strace, args, "", setup);
+      std::filesystem::remove_all(copy_dir);
       EXPECT_EQ(r.exit_code, 162) << r.out;
       for (const std::string& p : products) EXPECT_EQ(Read("locked/" + p), "old") << p;
       EXPECT_EQ(Strays(locked, known), std::vector<std::string>());
