@@ -24,13 +24,13 @@ constexpr size_t kBlock = 64;
 uint64_t BlockMask(const unsigned char* p) {
 #if defined(__SSE2__)
   const __m128i cr = _mm_set1_epi8(static_cast<char>(kCr));
-  const __m128i lf = _mm_set1_epi8(static_cast<char>(kLf));
+  // A LF (0x0A) and a Ctrl-Z (0x1A) are the bytes that read 0x1A with bit 4 set.
+  const __m128i bit4 = _mm_set1_epi8(0x10);
   const __m128i z = _mm_set1_epi8(static_cast<char>(kCtrlZ));
   uint64_t mask = 0;
   for (int k = 0; k < 4; ++k) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
-                               _mm_cmpeq_epi8(v, z));
+    __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(_mm_or_si128(v, bit4), z));
     mask |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(hit))) << (16 * k);
   }
   return mask;
@@ -97,13 +97,18 @@ inline size_t PassNext(Scan* s, size_t begin) {
     s->at += kBlock;
     if (s->at >= s->end) return s->end;
     s->mask = MaskAt(s->buffer + s->at, s->end - s->at);
-    // A LF after a CR at the end of the block before has been read with it.
+    // A LF after a CR at the end of the block before (which the block's mask cannot see)
+    // has been read with it.
     if (begin > s->at) s->mask &= ~uint64_t{0} << (begin - s->at);
   }
   size_t at = s->at + static_cast<size_t>(std::countr_zero(s->mask));
   s->mask &= s->mask - 1;
   return at;
 }
+
+// Passes the bit of the LF after the CR at `at` (the CR's bit has just been passed); one in
+// the next block is passed as that block is searched.
+inline void PassLfAfterCr(Scan* s, size_t at) { s->mask &= ~(uint64_t{2} << (at - s->at)); }
 
 // Where the line from begin ends: the CR, Ctrl-Z or (with --lf) LF that ends it, or the
 // buffer's end when it runs on. *lone tells whether a LF alone was passed in the line.
@@ -128,8 +133,8 @@ inline size_t TakeLineEnd(Scan* s, size_t at, bool* cr_last) {
   if (next == s->end) {
     *cr_last = true;
   } else if (s->buffer[next] == kLf) {
-    if (next < s->at + kBlock) s->mask &= s->mask - 1;  // its bit is the lowest left
     ++next;
+    PassLfAfterCr(s, at);
   }
   return next;
 }
@@ -192,24 +197,35 @@ TextLineView ReadAcrossRefills(TextReader* r) {
   return TextLineView{r->room, static_cast<uint8_t>(length), cut};
 }
 
-// Cuts the lines that end in the buffer from begin on into out, up to out_end, a line that
-// runs past the buffer, a Ctrl-Z or the first line with a LF alone or a cut; returns where
-// the lines stopped. Nothing here calls out, so the loop keeps its state in registers.
-inline TextLineView* CutPlainLines(Scan* scan, size_t* begin_at, bool lf_ends_line,
+// Cuts the lines that end in the buffer from begin on into out, up to out_end and up to a
+// line that ends otherwise than at a CR (or with --lf a LF): one that runs past the buffer,
+// ends at a Ctrl-Z, holds a LF alone or is cut; returns where the lines stopped. Nothing
+// here calls out, and it is not merged into its caller, so the loop keeps its state in
+// registers.
+__attribute__((noinline)) TextLineView* CutPlainLines(Scan* scan, size_t* begin_at, bool lf_ends_line,
                                    TextLineView* out, TextLineView* out_end, bool* cr_last) {
   Scan s = *scan;
   size_t begin = *begin_at;
-  while (out != out_end && begin < s.end && s.buffer[begin] != kCtrlZ) {
-    bool lone = false;
-    size_t at = FindLineEnd(&s, begin, lf_ends_line, &lone);
-    if (at == s.end || lone || at - begin > Text::kMax) {
-      ScanFrom(&s, begin);  // the line is left for the caller
-      break;
+  while (out != out_end) {
+    size_t at = PassNext(&s, begin);
+    if (at == s.end) break;
+    const unsigned char c = s.buffer[at];
+    const size_t length = at - begin;
+    if (length > Text::kMax || (c != kCr && (c != kLf || !lf_ends_line))) break;
+    size_t next = at + 1;
+    if (c == kCr) {
+      if (next == s.end) {
+        *cr_last = true;
+      } else if (s.buffer[next] == kLf) {
+        ++next;
+        PassLfAfterCr(&s, at);
+      }
     }
     *out++ = TextLineView{reinterpret_cast<const char*>(s.buffer) + begin,
-                          static_cast<uint8_t>(at - begin), false};
-    begin = TakeLineEnd(&s, at, cr_last);
+                          static_cast<uint8_t>(length), false};
+    begin = next;
   }
+  if (out != out_end) ScanFrom(&s, begin);  // the line is left for the caller
   *scan = s;
   *begin_at = begin;
   return out;

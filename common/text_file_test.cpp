@@ -112,6 +112,9 @@ TEST_F(TextFileTest, ReadsLinesByTheDosRules) {
       {"long line stops at Ctrl-Z", l300 + "\x1A" "q", {std::string(255, 'x')}},
       {"tab and NUL kept", std::string("a\tb\0c", 5), {std::string("a\tb\0c", 5)}},
       {"CR then Ctrl-Z", "a\r\x1A\n", {"a"}},
+      {"CR LF then Ctrl-Z", "a\r\n\x1A\r\n", {"a"}},
+      {"CR before CR LF", "a\r\r\nb", {"a", "", "b"}},
+      {"two CR LF", "\r\n\r\n", {"", ""}},
   };
   for (size_t room : kRooms)
     for (const ReadCase& c : cases) EXPECT_EQ(ReadLines(c.bytes, false, room), c.lines) << c.what;
@@ -138,6 +141,8 @@ TEST_F(TextFileTest, LineFeedsAloneWithAndWithoutLf) {
        {"a", "b", "c", "", "d"}},
       {"Ctrl-Z", "a\nb\x1A" "c\nd", {"a\nb"}, {"lf:1"}, {"a", "b"}},
       {"LF then CR", "a\n\rb", {"a\n", "b"}, {"lf:1"}, {"a", "", "b"}},
+      {"LF before CR LF", "a\n\r\nb\n", {"a\n", "b\n"}, {"lf:1"}, {"a", "", "b"}},
+      {"LF after CR LF", "a\r\n\nb", {"a", "\nb"}, {"lf:2"}, {"a", "", "b"}},
       {"LF as the 256th byte", std::string(255, 'y') + "\nz\r\n", {std::string(255, 'y')},
        {"lf:1", "cut:1"}, {std::string(255, 'y'), "z"}},
       {"every long line warned", l300 + "\r\nok\r\n" + l300,
