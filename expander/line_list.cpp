@@ -44,6 +44,42 @@ void FreeNode(LineStorage* storage, LineNode* node) {
   GivePiece(storage, node, NodeGranules(node->length));
 }
 
+// Appends the first n lines of a reading as lines of file numbered on from *number, their
+// nodes carved in one stretch, each marked when it was cut and known to hold no call when it
+// holds no ".". REQUIRES: the list has room for them.
+void AppendReading(LineList* list, const TextLineView* lines, size_t n, uint16_t file,
+                   uint32_t* number) {
+  if (n == 0) return;
+  size_t bytes = 0;
+  for (size_t i = 0; i < n; ++i) bytes += NodeGranules(lines[i].length) * LineStorage::kGranule;
+  char* at = static_cast<char*>(TakeStretch(list->storage, bytes));
+  LineNode* const first = reinterpret_cast<LineNode*>(at);
+  LineNode* node = first;
+  // The lines of a reading lie in order in one stretch: one search finds each "." in it.
+  const char* const stop = lines[n - 1].bytes + lines[n - 1].length;
+  const char* dot = nullptr;  // the first "." at or after the line's bytes, or stop
+  uint32_t line_number = *number;
+  for (const TextLineView* line = lines; line != lines + n; ++line) {
+    if (dot < line->bytes) {
+      dot = static_cast<const char*>(std::memchr(line->bytes, '.', stop - line->bytes));
+      if (!dot) dot = stop;
+    }
+    node = reinterpret_cast<LineNode*>(at);
+    node->origin = LineOrigin{++line_number, 0, file};
+    node->length = line->length;
+    node->cut = line->cut;
+    node->kind = dot < line->bytes + line->length ? kUnclassified : kNoCall;
+    CopyBytes(LineBytes(node), line->bytes, line->length);
+    at += NodeGranules(line->length) * LineStorage::kGranule;
+    node->next = reinterpret_cast<LineNode*>(at);  // the next line's node
+  }
+  node->next = nullptr;
+  if (list->tail) list->tail->next = first; else list->head = first;
+  list->tail = node;
+  list->lineCount = static_cast<uint16_t>(list->lineCount + n);
+  *number = line_number;
+}
+
 void MakeEmpty(LineList* list) {
   list->head = nullptr;
   list->tail = nullptr;
@@ -118,24 +154,10 @@ void AppendFileLines(LineList* list, DosFile* in, uint16_t file, uint32_t handle
   TextStart(&text, in);
   TextLineView lines[kLinesPerReading];
   for (size_t n; (n = ReadTextLines(&text, lines, kLinesPerReading)) > 0;) {
-    // The lines of a reading lie in order in one stretch: one search finds each "." in it.
-    const char* stop = lines[n - 1].bytes + lines[n - 1].length;
-    const char* dot = nullptr;  // the first "." at or after the line's bytes, or stop
-    for (const TextLineView* line = lines; line != lines + n; ++line) {
-      if (handled + list->lineCount >= LineList::kMaxLines)
-        LineLimitStopAt(kLineLimitSite, in->path, number + 1);
-      if (dot < line->bytes) {
-        dot = static_cast<const char*>(std::memchr(line->bytes, '.', stop - line->bytes));
-        if (!dot) dot = stop;
-      }
-      LineNode* node = static_cast<LineNode*>(TakePiece(list->storage, NodeGranules(line->length)));
-      node->origin = LineOrigin{++number, 0, file};
-      node->length = line->length;
-      node->cut = line->cut;
-      node->kind = dot < line->bytes + line->length ? kUnclassified : kNoCall;
-      CopyBytes(LineBytes(node), line->bytes, line->length);
-      Append(list, node);
-    }
+    uint32_t counted = handled + list->lineCount;
+    size_t room = counted < LineList::kMaxLines ? LineList::kMaxLines - counted : 0;
+    AppendReading(list, lines, n < room ? n : room, file, &number);
+    if (n > room) LineLimitStopAt(kLineLimitSite, in->path, number + 1);
   }
 }
 
@@ -144,18 +166,23 @@ void SaveToFile(const LineList* list, std::string_view file_name) {
   DosFile file;
   DosCreate(file_name, &file);
   // Lines are gathered with their CR LF and handed over in pieces large enough to be
-  // written straight from here.
+  // written straight from here; each round gathers as many lines as surely fit.
+  constexpr size_t kMostBytes = Text::kMax + 2;
   char pending[1 << 17];
   size_t used = 0;
-  for (const LineNode* node = list->head; node; node = node->next) {
-    if (used + Text::kMax + 2 > sizeof pending) {
+  for (const LineNode* node = list->head; node;) {
+    if (sizeof pending - used < kMostBytes) {
       DosWrite(&file, pending, used);
       used = 0;
     }
-    CopyBytes(pending + used, LineBytes(node), node->length);
-    used += node->length;
-    pending[used++] = '\r';
-    pending[used++] = '\n';
+    for (size_t fit = (sizeof pending - used) / kMostBytes; fit > 0 && node; --fit) {
+      const size_t length = node->length;
+      const LineNode* const next = node->next;
+      CopyBytes(pending + used, LineBytes(node), length);
+      std::memcpy(pending + used + length, "\r\n", 2);
+      used += length + 2;
+      node = next;
+    }
   }
   DosWrite(&file, pending, used);
   DosClose(&file);

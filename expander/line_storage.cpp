@@ -69,6 +69,10 @@ void* TakePiece(LineStorage* storage, size_t granules) {
     UNPOISON(piece, bytes);
     return piece;
   }
+  return TakeStretch(storage, bytes);
+}
+
+void* TakeStretch(LineStorage* storage, size_t bytes) {
   EnsureBlockRoom(storage, bytes);
   void* memory = storage->blockNext;
   storage->blockNext += bytes;

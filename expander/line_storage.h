@@ -23,6 +23,11 @@ void Done(LineStorage* storage);
 // A piece of granules * 4 bytes on a 4-byte boundary. No memory left is the out-of-memory
 // stop (run-time error 203). REQUIRES: 0 < granules <= kMostGranules.
 void* TakePiece(LineStorage* storage, size_t granules);
+// A stretch of bytes (a multiple of 4, at most a block's size) on a 4-byte boundary, carved
+// from the block in one piece, for many pieces made at once (the lines of one reading);
+// each of them can be given back as a piece of its own. A block without room for all of
+// it is left with its rest unused. No memory left is the out-of-memory stop.
+void* TakeStretch(LineStorage* storage, size_t bytes);
 // Gives a piece back for the next one of its size.
 void GivePiece(LineStorage* storage, void* piece, size_t granules);
 
