@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "common/common_state.h"
+
 namespace {
 
 class LineListTest : public ::testing::Test {
@@ -160,10 +162,53 @@ TEST_F(LineListFileTest, HandledLinesCountTowardsTheLimit) {
   EXPECT_EQ(Count(&a_), 2);
 }
 
+// A file is appended a reading (up to 512 lines) at a time: the stop still names the line
+// that would be line 65536, in the first reading, in a later one, or none when all fit.
+TEST_F(LineListFileTest, TheLimitStopsAtTheLineThatReachesIt) {
+  std::string bytes;
+  for (int i = 1; i <= 1000; ++i) bytes += "line " + std::to_string(i) + "\r\n";
+  std::ofstream(dir_ + "/many.txt", std::ios::binary) << bytes;
+  struct Case {
+    uint32_t handled;
+    uint32_t stopLine;  // 0: every line fits
+  } cases[] = {{LineList::kMaxLines - 1000, 0}, {LineList::kMaxLines - 999, 1000},
+               {LineList::kMaxLines - 600, 601}, {LineList::kMaxLines - 3, 4},
+               {LineList::kMaxLines, 1},         {LineList::kMaxLines + 7, 1}};
+  for (const Case& c : cases) {
+    if (c.stopLine == 0) {
+      Load("many.txt", 0, c.handled);
+      EXPECT_EQ(Count(&a_), 1000);
+      EXPECT_EQ(a_.tail->origin.line, 1000u);
+      Done(&a_);
+      continue;
+    }
+    std::string said = "many.txt:" + std::to_string(c.stopLine) + ": error: ";
+    EXPECT_EXIT(
+        {
+          common.messagesGnu = true;
+          Load("many.txt", 0, c.handled);
+        },
+        ::testing::ExitedWithCode(203), said)
+        << c.handled;
+  }
+}
+
 TEST_F(LineListFileTest, SaveWritesCrLf) {
   Fill(&a_, {"a", ""});
   SaveToFile(&a_, dir_ + "/out.txt");
   EXPECT_EQ(Slurp("out.txt"), "a\r\n\r\n");
+}
+
+// Lines of every length, more than the bytes gathered for one write: each whole, in order.
+TEST_F(LineListFileTest, SaveWritesEveryLineAcrossItsWrites) {
+  std::string expected;
+  for (size_t i = 0; expected.size() < (600u << 10); ++i) {
+    std::string line(i % 256, static_cast<char>('a' + i % 26));
+    Add(&a_, Text(line));
+    expected += line + "\r\n";
+  }
+  SaveToFile(&a_, dir_ + "/big.txt");
+  EXPECT_TRUE(Slurp("big.txt") == expected);
 }
 
 TEST_F(LineListFileTest, SavingAnEmptyListTouchesNoFile) {
