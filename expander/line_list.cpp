@@ -20,17 +20,6 @@ static_assert(kMostNodeGranules <= LineStorage::kMostGranules, "a node fits a pi
 // Lines taken from the reader in one call when a file is appended.
 constexpr size_t kLinesPerReading = 512;
 
-size_t NodeGranules(size_t length) {
-  return (sizeof(LineNode) + length + LineStorage::kGranule - 1) / LineStorage::kGranule;
-}
-
-void Append(LineList* list, LineNode* node) {
-  node->next = nullptr;
-  if (list->tail) list->tail->next = node; else list->head = node;
-  list->tail = node;
-  ++list->lineCount;
-}
-
 // Unlinks the first node and returns it. REQUIRES: the list is not empty.
 LineNode* UnlinkFirst(LineList* list) {
   LineNode* node = list->head;
@@ -108,17 +97,6 @@ void Done(LineList* list) {
 
 uint16_t Count(const LineList* list) { return list->lineCount; }
 
-void AddBytes(LineList* list, const char* bytes, size_t length, LineOrigin origin) {
-  if (list->lineCount >= LineList::kMaxLines) LineLimitStop();
-  LineNode* node = static_cast<LineNode*>(TakePiece(list->storage, NodeGranules(length)));
-  node->origin = origin;
-  node->length = static_cast<uint8_t>(length);
-  node->cut = false;
-  node->kind = kUnclassified;
-  CopyBytes(LineBytes(node), bytes, length);
-  Append(list, node);
-}
-
 void Add(LineList* list, const Text& text, LineOrigin origin) {
   AddBytes(list, text.data(), text.size(), origin);
 }
@@ -134,7 +112,7 @@ void TakeFrom(LineList* destination, LineList* source) {
 
 void MoveFirstLine(LineList* from, LineList* to) {
   if (to->lineCount >= LineList::kMaxLines) LineLimitStop();
-  Append(to, UnlinkFirst(from));
+  AppendNode(to, UnlinkFirst(from));
 }
 
 void DropFirstLine(LineList* list) { FreeNode(list->storage, UnlinkFirst(list)); }

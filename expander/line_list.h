@@ -57,9 +57,31 @@ void Init(LineList* list, LineStorage* storage);
 // Frees every node and makes the list empty.
 void Done(LineList* list);
 uint16_t Count(const LineList* list);
+// The granules of storage that a node of a line of length bytes takes.
+inline size_t NodeGranules(size_t length) {
+  return (sizeof(LineNode) + length + LineStorage::kGranule - 1) / LineStorage::kGranule;
+}
+// Links node (its line made) behind the last line. REQUIRES: the list has room for it.
+inline void AppendNode(LineList* list, LineNode* node) {
+  node->next = nullptr;
+  if (list->tail) list->tail->next = node; else list->head = node;
+  list->tail = node;
+  ++list->lineCount;
+}
 // Appends a copy of the bytes with its origin. Line 65536 is the out-of-memory stop
-// (run-time error 203). REQUIRES: length <= 255.
-void AddBytes(LineList* list, const char* bytes, size_t length, LineOrigin origin = LineOrigin{});
+// (run-time error 203). REQUIRES: length <= 255. (Inline: the expansion adds its lines
+// by the hundred thousand.)
+inline void AddBytes(LineList* list, const char* bytes, size_t length,
+                     LineOrigin origin = LineOrigin{}) {
+  if (list->lineCount >= LineList::kMaxLines) LineLimitStop();
+  LineNode* node = static_cast<LineNode*>(TakePiece(list->storage, NodeGranules(length)));
+  node->origin = origin;
+  node->length = static_cast<uint8_t>(length);
+  node->cut = false;
+  node->kind = kUnclassified;
+  CopyBytes(LineBytes(node), bytes, length);
+  AppendNode(list, node);
+}
 void Add(LineList* list, const Text& text, LineOrigin origin = LineOrigin{});
 // Moves every line of source into destination, which is emptied first, leaving source
 // empty; no line is copied.
