@@ -201,32 +201,51 @@ TextLineView ReadAcrossRefills(TextReader* r) {
 // line that ends otherwise than at a CR (or with --lf a LF): one that runs past the buffer,
 // ends at a Ctrl-Z, holds a LF alone or is cut; returns where the lines stopped. Nothing
 // here calls out, and it is not merged into its caller, so the loop keeps its state in
-// registers.
-__attribute__((noinline)) TextLineView* CutPlainLines(Scan* scan, size_t* begin_at, bool lf_ends_line,
-                                   TextLineView* out, TextLineView* out_end, bool* cr_last) {
-  Scan s = *scan;
+// registers: an inner loop takes the bits of one block, each a line end.
+__attribute__((noinline)) TextLineView* CutPlainLines(Scan* scan, size_t* begin_at,
+                                                      bool lf_ends_line, TextLineView* out,
+                                                      TextLineView* out_end, bool* cr_last) {
+  const unsigned char* const buffer = scan->buffer;
+  const size_t end = scan->end;
+  size_t block = scan->at;
+  uint64_t mask = scan->mask;
   size_t begin = *begin_at;
+  bool left = false;  // stopped before a line that is the caller's
   while (out != out_end) {
-    size_t at = PassNext(&s, begin);
-    if (at == s.end) break;
-    const unsigned char c = s.buffer[at];
-    const size_t length = at - begin;
-    if (length > Text::kMax || (c != kCr && (c != kLf || !lf_ends_line))) break;
-    size_t next = at + 1;
-    if (c == kCr) {
-      if (next == s.end) {
-        *cr_last = true;
-      } else if (s.buffer[next] == kLf) {
-        ++next;
-        PassLfAfterCr(&s, at);
+    while (mask != 0 && out != out_end) {
+      const size_t at = block + static_cast<size_t>(std::countr_zero(mask));
+      mask &= mask - 1;
+      const unsigned char c = buffer[at];
+      const size_t length = at - begin;
+      if (length > Text::kMax || (c != kCr && (c != kLf || !lf_ends_line))) {
+        left = true;
+        break;
+      }
+      *out++ = TextLineView{reinterpret_cast<const char*>(buffer) + begin,
+                            static_cast<uint8_t>(length), false};
+      begin = at + 1;
+      if (c == kCr) {
+        if (begin == end) {
+          *cr_last = true;
+        } else if (buffer[begin] == kLf) {
+          ++begin;
+          mask &= mask - 1;  // the LF's bit, the lowest now (none when it is in the next block)
+        }
       }
     }
-    *out++ = TextLineView{reinterpret_cast<const char*>(s.buffer) + begin,
-                          static_cast<uint8_t>(length), false};
-    begin = next;
+    if (left || out == out_end) break;
+    block += kBlock;
+    if (block >= end) {
+      left = true;  // the line runs past the buffer
+      break;
+    }
+    mask = MaskAt(buffer + block, end - block);
+    // A LF after a CR at the end of the block before (which the block's mask cannot see)
+    // has been read with it.
+    if (begin > block) mask &= ~uint64_t{0} << (begin - block);
   }
-  if (out != out_end) ScanFrom(&s, begin);  // the line is left for the caller
-  *scan = s;
+  *scan = Scan{buffer, end, block, mask};
+  if (left) ScanFrom(scan, begin);  // the line is left for the caller
   *begin_at = begin;
   return out;
 }
