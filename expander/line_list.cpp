@@ -39,13 +39,17 @@ void FreeNode(LineStorage* storage, LineNode* node) {
 void AppendReading(LineList* list, const TextLineView* lines, size_t n, uint16_t file,
                    uint32_t* number) {
   if (n == 0) return;
-  size_t bytes = 0;
-  for (size_t i = 0; i < n; ++i) bytes += NodeGranules(lines[i].length) * LineStorage::kGranule;
-  char* at = static_cast<char*>(TakeStretch(list->storage, bytes));
+  // The lines of a reading lie in order in one stretch of memory (at most a read buffer,
+  // 64 KiB, or the reader's room for one line; a block is 2 MiB),
+  // so their bytes together are at most the stretch's: the nodes' room is known before
+  // they are made, and what they leave of it goes back.
+  const char* const stop = lines[n - 1].bytes + lines[n - 1].length;
+  const size_t most = NodeGranules(static_cast<size_t>(stop - lines[0].bytes)) *
+                      LineStorage::kGranule + n * (sizeof(LineNode) + LineStorage::kGranule);
+  char* at = static_cast<char*>(TakeStretch(list->storage, most));
   LineNode* const first = reinterpret_cast<LineNode*>(at);
   LineNode* node = first;
-  // The lines of a reading lie in order in one stretch: one search finds each "." in it.
-  const char* const stop = lines[n - 1].bytes + lines[n - 1].length;
+  // One search finds each "." in the stretch.
   const char* dot = nullptr;  // the first "." at or after the line's bytes, or stop
   uint32_t line_number = *number;
   for (const TextLineView* line = lines; line != lines + n; ++line) {
@@ -63,6 +67,7 @@ void AppendReading(LineList* list, const TextLineView* lines, size_t n, uint16_t
     node->next = reinterpret_cast<LineNode*>(at);  // the next line's node
   }
   node->next = nullptr;
+  GiveBackStretchEnd(list->storage, at);
   if (list->tail) list->tail->next = first; else list->head = first;
   list->tail = node;
   list->lineCount = static_cast<uint16_t>(list->lineCount + n);

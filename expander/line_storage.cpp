@@ -81,6 +81,14 @@ void* TakeStretch(LineStorage* storage, size_t bytes) {
   return memory;
 }
 
+void GiveBackStretchEnd(LineStorage* storage, void* unused) {
+  char* from = static_cast<char*>(unused);
+  size_t bytes = static_cast<size_t>(storage->blockNext - from);
+  storage->blockNext = from;
+  storage->blockLeft += bytes;
+  POISON(from, bytes);
+}
+
 void GivePiece(LineStorage* storage, void* piece, size_t granules) {
   FreePiece* free = static_cast<FreePiece*>(piece);
   free->next = static_cast<FreePiece*>(storage->freePieces[granules]);

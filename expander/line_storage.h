@@ -28,6 +28,10 @@ void* TakePiece(LineStorage* storage, size_t granules);
 // each of them can be given back as a piece of its own. A block without room for all of
 // it is left with its rest unused. No memory left is the out-of-memory stop.
 void* TakeStretch(LineStorage* storage, size_t bytes);
+// Gives back the end of the stretch taken last, from unused (inside it, on a 4-byte
+// boundary) on, when its pieces turned out to need less. REQUIRES: nothing was taken from
+// storage since the stretch.
+void GiveBackStretchEnd(LineStorage* storage, void* unused);
 // Gives a piece back for the next one of its size.
 void GivePiece(LineStorage* storage, void* piece, size_t granules);
 
