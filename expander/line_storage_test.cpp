@@ -41,6 +41,28 @@ TEST(LineStorageTest, PiecesAreDistinctAndFourByteAligned) {
   EXPECT_TRUE(storage.blocks.empty());
 }
 
+// A stretch is carved in one piece; the end it gave back is where the next piece begins;
+// a stretch that the block's rest cannot hold comes from a new block.
+TEST(LineStorageTest, AStretchAndTheEndItGivesBack) {
+  LineStorage storage;
+  Init(&storage);
+  char* stretch = static_cast<char*>(TakeStretch(&storage, 4096));
+  std::memset(stretch, 0xCD, 4096);  // all of it is ours
+  GiveBackStretchEnd(&storage, stretch + 1000);
+  EXPECT_EQ(TakePiece(&storage, 3), stretch + 1000);
+  EXPECT_EQ(TakePiece(&storage, 1), stretch + 1012);
+  GivePiece(&storage, stretch + 8, 2);  // a piece of the stretch goes back as any other
+  EXPECT_EQ(TakePiece(&storage, 2), stretch + 8);
+  ASSERT_EQ(storage.blocks.size(), 1u);
+  size_t rest = kMemoryBlockSize - 1016;
+  char* big = static_cast<char*>(TakeStretch(&storage, rest + 4));
+  ASSERT_EQ(storage.blocks.size(), 2u);
+  EXPECT_EQ(big, storage.blocks[1]);
+  GiveBackStretchEnd(&storage, big);
+  EXPECT_EQ(TakePiece(&storage, 1), big);
+  Done(&storage);
+}
+
 TEST(LineStorageTest, TwoStoragesNeverShareABlock) {
   LineStorage a, b;
   Init(&a);
