@@ -97,8 +97,7 @@ inline size_t PassNext(Scan* s, size_t begin) {
     s->at += kBlock;
     if (s->at >= s->end) return s->end;
     s->mask = MaskAt(s->buffer + s->at, s->end - s->at);
-    // A LF after a CR at the end of the block before (which the block's mask cannot see)
-    // has been read with it.
+    // A LF after a CR at the end of the block before has been read with it.
     if (begin > s->at) s->mask &= ~uint64_t{0} << (begin - s->at);
   }
   size_t at = s->at + static_cast<size_t>(std::countr_zero(s->mask));
@@ -106,9 +105,10 @@ inline size_t PassNext(Scan* s, size_t begin) {
   return at;
 }
 
-// Passes the bit of the LF after the CR at `at` (the CR's bit has just been passed); one in
-// the next block is passed as that block is searched.
-inline void PassLfAfterCr(Scan* s, size_t at) { s->mask &= ~(uint64_t{2} << (at - s->at)); }
+// The mask without the bit of the LF after a CR, the CR's bit (the lowest) just passed: the
+// LF's is the lowest now, or, when the CR's was the block's last bit, none is left and the
+// LF's in the next block is passed as that block is searched.
+inline uint64_t PassLfAfterCr(uint64_t mask) { return mask & (mask - 1); }
 
 // Where the line from begin ends: the CR, Ctrl-Z or (with --lf) LF that ends it, or the
 // buffer's end when it runs on. *lone tells whether a LF alone was passed in the line.
@@ -134,7 +134,7 @@ inline size_t TakeLineEnd(Scan* s, size_t at, bool* cr_last) {
     *cr_last = true;
   } else if (s->buffer[next] == kLf) {
     ++next;
-    PassLfAfterCr(s, at);
+    s->mask = PassLfAfterCr(s->mask);
   }
   return next;
 }
@@ -229,7 +229,7 @@ __attribute__((noinline)) TextLineView* CutPlainLines(Scan* scan, size_t* begin_
           *cr_last = true;
         } else if (buffer[begin] == kLf) {
           ++begin;
-          mask &= mask - 1;  // the LF's bit, the lowest now (none when it is in the next block)
+          mask = PassLfAfterCr(mask);
         }
       }
     }
@@ -240,8 +240,7 @@ __attribute__((noinline)) TextLineView* CutPlainLines(Scan* scan, size_t* begin_
       break;
     }
     mask = MaskAt(buffer + block, end - block);
-    // A LF after a CR at the end of the block before (which the block's mask cannot see)
-    // has been read with it.
+    // A LF after a CR at the end of the block before has been read with it.
     if (begin > block) mask &= ~uint64_t{0} << (begin - block);
   }
   *scan = Scan{buffer, end, block, mask};
