@@ -28,8 +28,10 @@ bool ReferenceAt(const char* line, size_t n, size_t from, Reference* reference) 
 
 namespace {
 
-// The slot of a parameter number 1..256 written without leading zeros; kNoSlot otherwise.
+// The slot of a parameter number 1..256 written without leading zeros; kLabel for a
+// local-label name; kNoSlot otherwise.
 uint16_t ParameterSlot(const char* name, size_t n) {
+  if (IsLocalLabelName(name, n)) return BodyPiece::kLabel;
   if (n == 0 || n > 3 || name[0] == '0') return BodyPiece::kNoSlot;
   unsigned number = 0;
   for (size_t i = 0; i < n; ++i) {

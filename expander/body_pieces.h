@@ -12,7 +12,10 @@
 struct BodyPiece {
   static constexpr uint16_t kLiteral = 0xFFFF;
   static constexpr uint16_t kNoSlot = 0xFFFE;
-  uint16_t slot;   // kLiteral, kNoSlot (a name that is no parameter number), or the slot
+  static constexpr uint16_t kLabel = 0xFFFD;
+  // kLiteral, kLabel (a local-label name), kNoSlot (another name that is no parameter
+  // number), or the slot
+  uint16_t slot;
   uint8_t start;   // literal: its first byte; reference: its "@"
   uint8_t length;  // literal: its bytes; reference: its name's bytes
   uint8_t end;     // one past the piece (past a dropped "!")
@@ -20,6 +23,8 @@ struct BodyPiece {
 
 // "0"-"9", "A"-"Z", "a"-"z".
 bool IsIdentChar(char c);
+// A reference's name of n bytes names a local label: it begins with a capital "L".
+inline bool IsLocalLabelName(const char* name, size_t n) { return n > 0 && name[0] == 'L'; }
 
 // A reference in a line: its "@" at `at`, its name of nameLength bytes behind it, and the
 // line going on at `end` (past a "!" that ends the name).
@@ -34,7 +39,7 @@ bool ReferenceAt(const char* line, size_t n, size_t from, Reference* reference);
 
 // Appends the pieces of a body line of n bytes to pieces: literal stretches and references
 // in line order. A reference whose name is a parameter number (1 to 256, no leading zero)
-// carries that number's slot.
+// carries that number's slot; one to a local label is marked so.
 void CutBodyLine(const char* line, size_t n, std::vector<BodyPiece>* pieces);
 
 #endif  // EXPANDER_BODY_PIECES_H_

@@ -53,9 +53,10 @@ TEST(BodyPiecesTest, FindsTheFirstReference) {
 }
 
 // Pieces in line order: literal stretches and references; a parameter number 1..256
-// without a leading zero carries its slot, any other name none.
+// without a leading zero carries its slot, a local-label name is marked, any other name
+// has no slot.
 TEST(BodyPiecesTest, CutsABodyLineIntoLiteralsAndReferences) {
-  std::string line = "mov @1, @256!h @257 @01 @Lx@";
+  std::string line = "mov @1, @256!h @257 @01 @Lx@lx @L!@";
   std::vector<BodyPiece> pieces;
   CutBodyLine(line.data(), line.size(), &pieces);
   std::vector<std::string> seen;
@@ -63,12 +64,15 @@ TEST(BodyPiecesTest, CutsABodyLineIntoLiteralsAndReferences) {
     if (p.slot == BodyPiece::kLiteral) {
       seen.push_back("'" + line.substr(p.start, p.length) + "'");
     } else {
-      std::string slot = p.slot == BodyPiece::kNoSlot ? "-" : std::to_string(p.slot);
+      std::string slot = p.slot == BodyPiece::kNoSlot  ? "-"
+                         : p.slot == BodyPiece::kLabel ? "L"
+                                                       : std::to_string(p.slot);
       seen.push_back("@" + line.substr(p.start + 1, p.length) + ":" + slot);
     }
   }
   EXPECT_EQ(seen, (std::vector<std::string>{"'mov '", "@1:0", "', '", "@256:255", "'h '",
-                                            "@257:-", "' '", "@01:-", "' '", "@Lx:-", "'@'"}));
+                                            "@257:-", "' '", "@01:-", "' '", "@Lx:L", "@lx:-",
+                                            "' '", "@L:L", "'@'"}));
   // Each piece ends where the next begins (a dropped "!" lies between).
   for (size_t k = 0; k + 1 < pieces.size(); ++k) EXPECT_EQ(pieces[k].end, pieces[k + 1].start);
   EXPECT_EQ(pieces.back().end, line.size());

@@ -26,9 +26,9 @@ std::unique_ptr<PreparedDefinition> Prepare(const FoundDefinition& found) {
   prepared->header = found.header;
   prepared->file = found.file;
   prepared->headerLine = found.headerLine;
-  char arguments[Text::kMax];
-  size_t n = CallArgumentsInto(found.header.bytes, found.header.length, arguments);
-  prepared->headerArguments.assign(arguments, n);
+  CallParts header;
+  CutCall(found.header.bytes, found.header.length, &header);
+  prepared->headerArguments.assign(header.arguments.bytes, header.arguments.length);
   SplitArgumentViews(prepared->headerArguments, &prepared->defaults);
   prepared->lines.reserve(found.body.size());
   for (size_t k = 0; k < found.body.size(); ++k) {

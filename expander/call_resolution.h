@@ -39,8 +39,7 @@ struct PreparedDefinition {
 // The call names of a run resolved so far, by "object.method": the prepared definition, or
 // none when the call has no definition.
 struct ResolvedCalls {
-  std::unordered_map<std::string, std::unique_ptr<PreparedDefinition>, ViewHash,
-                     std::equal_to<>>
+  std::unordered_map<std::string, std::unique_ptr<PreparedDefinition>, ViewHash, ViewEqual>
       byName;
 };
 
