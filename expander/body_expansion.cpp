@@ -76,6 +76,13 @@ size_t FormatLabel(int32_t* counter, char* out) {
   return n;
 }
 
+// Copies n bytes (at most 255) a 16-byte word at a time. REQUIRES: kWordSlack bytes behind
+// from may be read and behind to + n may be written (what stands there is overwritten).
+void CopyWords(char* to, const char* from, size_t n) {
+  static_assert(kWordSlack == 16 && sizeof(Binding::label) >= kWordSlack);
+  for (size_t k = 0; k < n; k += 16) std::memcpy(to + k, from + k, 16);
+}
+
 // ---- One call ----
 
 // The call being expanded, made by ExpandCall and handed down.
@@ -194,7 +201,8 @@ bool SubstituteFrom(const CallExpansion& call, char* line, size_t* length, size_
   return true;
 }
 
-// Substitutes a prepared body line into out (room for 255 bytes). *no_dot: the line is
+// Substitutes a prepared body line into out (room for 255 + kWordSlack bytes): its literal
+// text and the values put in are copied in words. *no_dot: the line is
 // known to hold no "." (its literal text and the values put in hold none). *cut: the body
 // line was cut when read, or the line was cut at 255 bytes here.
 bool SubstitutePrepared(const CallExpansion& call, const PreparedDefinition& definition,
@@ -213,7 +221,7 @@ bool SubstitutePrepared(const CallExpansion& call, const PreparedDefinition& def
   static_assert(kMaxReplacements > Text::kMax);
   for (; piece != last; ++piece) {
     if (piece->slot == BodyPiece::kLiteral) {
-      CopyBytes(out + length, text + piece->start, piece->length);
+      CopyWords(out + length, text + piece->start, piece->length);
       length += piece->length;
       continue;
     }
@@ -224,7 +232,7 @@ bool SubstitutePrepared(const CallExpansion& call, const PreparedDefinition& def
                                : FindBinding(call, name, piece->length);
     size_t rest = n - piece->end;
     if (value && !value->valueHasAt && length + value->valueLength + rest <= Text::kMax) {
-      CopyBytes(out + length, ValueOf(*value), value->valueLength);
+      CopyWords(out + length, ValueOf(*value), value->valueLength);
       length += value->valueLength;
       dot |= value->valueHasDot;
       ++replacements;
@@ -273,7 +281,11 @@ bool ExpandCall(ExpanderState* run, std::string_view call_text, uint32_t line_in
       ResolveCall(&run->resolved, &run->libraries, &run->files, name,
                   name.substr(0, parts.objectLength), parts.method.view());
   if (!definition) return false;
-  BindArguments(parts.arguments.view(), definition->defaults, &room->bindings);
+  // The values are views of the argument text: a copy of it with slack behind.
+  char arguments[Text::kMax + kWordSlack];
+  std::memcpy(arguments, parts.arguments.bytes, parts.arguments.length);
+  BindArguments(std::string_view(arguments, parts.arguments.length), definition->defaults,
+                &room->bindings);
   ResetScratch(&room->scratch);
   if (run->settings.trace) {
     std::vector<std::string> values;
@@ -289,7 +301,7 @@ bool ExpandCall(ExpanderState* run, std::string_view call_text, uint32_t line_in
   uint32_t number = AddExpansion(&run->expansions, origin);
   for (const BodyLine& body : definition->lines) {
     call.bodyLine = LineOrigin{body.line, number, definition->file};
-    char line[Text::kMax];
+    char line[Text::kMax + kWordSlack];
     size_t length = 0;
     bool no_dot = false;
     bool cut = false;

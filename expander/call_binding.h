@@ -20,7 +20,7 @@ struct Binding {
   uint8_t valueLength;
   bool valueHasAt;   // the value holds an "@", so the text it brings in is scanned again
   bool valueHasDot;  // the value holds a "."
-  char label[14];    // "AGL" and the label's number
+  char label[16];    // "AGL" and the label's number (14 bytes at most)
 };
 
 // Bytes that live for one expansion (local-label names met in the text being

@@ -28,11 +28,19 @@ std::unique_ptr<PreparedDefinition> Prepare(const FoundDefinition& found) {
   prepared->headerLine = found.headerLine;
   CallParts header;
   CutCall(found.header.bytes, found.header.length, &header);
-  prepared->headerArguments.assign(header.arguments.bytes, header.arguments.length);
-  SplitArgumentViews(prepared->headerArguments, &prepared->defaults);
+  size_t size = header.arguments.length + kWordSlack;
+  for (ByteView line : found.body) size += line.length;
+  prepared->bytes.assign(size, 0);
+  char* at = prepared->bytes.data();
+  std::memcpy(at, header.arguments.bytes, header.arguments.length);
+  prepared->headerArguments = ByteView{at, header.arguments.length};
+  at += header.arguments.length;
+  SplitArgumentViews(prepared->headerArguments.view(), &prepared->defaults);
   prepared->lines.reserve(found.body.size());
   for (size_t k = 0; k < found.body.size(); ++k) {
-    ByteView line = found.body[k];
+    ByteView line{at, found.body[k].length};
+    std::memcpy(at, found.body[k].bytes, line.length);
+    at += line.length;
     uint32_t first = static_cast<uint32_t>(prepared->pieces.size());
     CutBodyLine(line.bytes, line.length, &prepared->pieces);
     bool literal_dot = false;

@@ -31,7 +31,7 @@ TEST_F(CallResolutionTest, APreparedDefinitionHasItsDefaultsPiecesAndLines) {
   const PreparedDefinition* d = Resolve(&t, "Video", "Print");
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->header.view(), "Print(0,7) ; shows");
-  EXPECT_EQ(d->headerArguments, "0,7");
+  EXPECT_EQ(d->headerArguments.view(), "0,7");
   ASSERT_EQ(d->defaults.size(), 2u);
   EXPECT_EQ(d->defaults[1].view(), "7");
   ASSERT_EQ(d->lines.size(), 2u);
