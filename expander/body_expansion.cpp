@@ -76,11 +76,13 @@ size_t FormatLabel(int32_t* counter, char* out) {
   return n;
 }
 
-// Copies n bytes (at most 255) a 16-byte word at a time. REQUIRES: kWordSlack bytes behind
-// from may be read and behind to + n may be written (what stands there is overwritten).
+// Copies n bytes (at most 255) a 16-byte word at a time, the first word whatever n is.
+// REQUIRES: 16 bytes at from and kWordSlack bytes behind from + n may be read, as many at
+// to and behind to + n written (what stands there is overwritten).
 void CopyWords(char* to, const char* from, size_t n) {
   static_assert(kWordSlack == 16 && sizeof(Binding::label) >= kWordSlack);
-  for (size_t k = 0; k < n; k += 16) std::memcpy(to + k, from + k, 16);
+  std::memcpy(to, from, 16);
+  for (size_t k = 16; k < n; k += 16) std::memcpy(to + k, from + k, 16);
 }
 
 // ---- One call ----
@@ -91,9 +93,15 @@ struct CallExpansion {
   ExpansionRoom* room;
   size_t parameterCount;  // bindings bound from the call; local labels follow them
   uint32_t lineIndex;     // of the call line in the pass's text
-  LineOrigin origin;      // of the call line
-  LineOrigin bodyLine;    // of the body line being substituted (its expansion this one)
+  uint32_t number;        // of the expansion
+  const PreparedDefinition* definition;
+  const BodyLine* body;   // the body line being substituted
 };
+
+// The origin of the line the body line being substituted makes.
+LineOrigin BodyOrigin(const CallExpansion& call) {
+  return LineOrigin{call.body->line, call.number, call.definition->file};
+}
 
 void ResetScratch(ScratchBytes* scratch) {
   scratch->chunk = 0;
@@ -155,11 +163,11 @@ void ReportFault(const CallExpansion& call, const char* name, size_t name_length
                  const char* line, size_t n) {
   ReportUnboundReference(call.run, std::string_view(name, name_length),
                          call.room->bindings.count != 0, call.lineIndex,
-                         std::string_view(line, n), call.bodyLine);
+                         std::string_view(line, n), BodyOrigin(call));
 }
 
 void ReportLimit(const CallExpansion& call, const char* line, size_t n) {
-  ReportReplacementLimit(call.run, std::string_view(line, n), call.bodyLine);
+  ReportReplacementLimit(call.run, std::string_view(line, n), BodyOrigin(call));
 }
 
 // line[at, end) becomes value; the line is cut at 255 bytes. True when it was cut.
@@ -201,13 +209,38 @@ bool SubstituteFrom(const CallExpansion& call, char* line, size_t* length, size_
   return true;
 }
 
-// Substitutes a prepared body line into out (room for 255 + kWordSlack bytes): its literal
-// text and the values put in are copied in words. *no_dot: the line is
-// known to hold no "." (its literal text and the values put in hold none). *cut: the body
-// line was cut when read, or the line was cut at 255 bytes here.
-bool SubstitutePrepared(const CallExpansion& call, const PreparedDefinition& definition,
-                        const BodyLine& body, char* out, size_t* out_length, bool* no_dot,
-                        bool* cut) {
+// The rest of a body line from the reference piece on, value its binding (nullptr when
+// it has none), out holding the line up to the piece: the line as it stands is scanned
+// for references from the piece on, the piece's value put in first.
+bool SubstituteRest(const CallExpansion& call, const BodyPiece& piece, const Binding* value,
+                    char* out, size_t length, size_t* out_length, int replacements,
+                    bool* cut) {
+  const ByteView text = call.body->text;
+  std::memcpy(out + length, text.bytes + piece.start, text.length - piece.start);
+  size_t line_length = length + text.length - piece.start;
+  if (!value) {
+    ReportFault(call, text.bytes + piece.start + 1, piece.length, out, line_length);
+    return false;
+  }
+  *cut |= Replace(out, &line_length, length, length + piece.end - piece.start, *value);
+  *out_length = line_length;
+  return SubstituteFrom(call, out, out_length, length, replacements + 1, cut);
+}
+
+// The binding of a reference piece that names no parameter of the call.
+const Binding* OtherBinding(const CallExpansion& call, const BodyPiece& piece) {
+  const char* name = call.body->text.bytes + piece.start + 1;
+  return piece.slot == BodyPiece::kLabel ? BindLocalLabel(call, name, piece.length, true)
+                                         : FindBinding(call, name, piece.length);
+}
+
+// Substitutes the body line call.body into out (room for 255 + kWordSlack bytes): its
+// literal text and the values put in are copied in words. *no_dot: the line is known to
+// hold no "." (its literal text and the values put in hold none). *cut: the body line was
+// cut when read, or the line was cut at 255 bytes here.
+bool SubstitutePrepared(const CallExpansion& call, char* out, size_t* out_length,
+                        bool* no_dot, bool* cut) {
+  const BodyLine& body = *call.body;
   bool dot = body.literalDot;
   *no_dot = false;
   *cut = body.cut;
@@ -215,39 +248,26 @@ bool SubstitutePrepared(const CallExpansion& call, const PreparedDefinition& def
   size_t n = body.text.length;
   size_t length = 0;  // out holds the line up to the piece; text from the piece on follows
   int replacements = 0;
-  const BodyPiece* piece = definition.pieces.data() + body.firstPiece;
+  const BodyPiece* piece = call.definition->pieces.data() + body.firstPiece;
   const BodyPiece* last = piece + body.pieceCount;
   // A line holds fewer references than the replacement bound: only a rescan can reach it.
   static_assert(kMaxReplacements > Text::kMax);
   for (; piece != last; ++piece) {
-    if (piece->slot == BodyPiece::kLiteral) {
-      CopyWords(out + length, text + piece->start, piece->length);
-      length += piece->length;
-      continue;
-    }
-    const char* name = text + piece->start + 1;
-    const Binding* value = piece->slot < call.parameterCount ? &call.room->bindings.room[piece->slot]
-                           : piece->slot == BodyPiece::kLabel
-                               ? BindLocalLabel(call, name, piece->length, true)
-                               : FindBinding(call, name, piece->length);
-    size_t rest = n - piece->end;
-    if (value && !value->valueHasAt && length + value->valueLength + rest <= Text::kMax) {
-      CopyWords(out + length, ValueOf(*value), value->valueLength);
-      length += value->valueLength;
+    const char* from = text + piece->start;
+    size_t size = piece->length;
+    if (piece->slot != BodyPiece::kLiteral) {
+      const Binding* value = piece->slot < call.parameterCount
+                                 ? &call.room->bindings.room[piece->slot]
+                                 : OtherBinding(call, *piece);
+      if (!value || value->valueHasAt || length + value->valueLength + n - piece->end > Text::kMax)
+        return SubstituteRest(call, *piece, value, out, length, out_length, replacements, cut);
+      from = ValueOf(*value);
+      size = value->valueLength;
       dot |= value->valueHasDot;
       ++replacements;
-      continue;
     }
-    // The line as it stands: what is done, then the text from this reference on.
-    std::memcpy(out + length, text + piece->start, n - piece->start);
-    size_t line_length = length + n - piece->start;
-    if (!value) {
-      ReportFault(call, name, piece->length, out, line_length);
-      return false;
-    }
-    *cut |= Replace(out, &line_length, length, length + piece->end - piece->start, *value);
-    *out_length = line_length;
-    return SubstituteFrom(call, out, out_length, length, replacements + 1, cut);
+    CopyWords(out + length, from, size);
+    length += size;
   }
   *out_length = length;
   *no_dot = !dot;
@@ -266,6 +286,19 @@ std::string_view CallName(const char* text, size_t n, const CallParts& parts, ch
   room[object] = '.';
   std::memcpy(room + object + 1, parts.method.bytes, parts.method.length);
   return std::string_view(room, length);
+}
+
+// Reports the call about to be expanded with its bindings, for the trace.
+void TraceCall(ExpanderState* run, std::string_view call_text,
+               const PreparedDefinition& definition, LineOrigin origin) {
+  std::vector<std::string> values;
+  for (size_t k = 0; k < run->room.bindings.count; ++k) {
+    const Binding& binding = run->room.bindings.room[k];
+    values.push_back(std::string(binding.key, binding.keyLength) + "=" +
+                     std::string(ValueOf(binding), binding.valueLength));
+  }
+  ReportCallTrace(run, static_cast<uint32_t>(run->passes + 1), call_text, definition.file,
+                  definition.headerLine, values, origin);
 }
 
 }  // namespace
@@ -287,29 +320,20 @@ bool ExpandCall(ExpanderState* run, std::string_view call_text, uint32_t line_in
   BindArguments(std::string_view(arguments, parts.arguments.length), definition->defaults,
                 &room->bindings);
   ResetScratch(&room->scratch);
-  if (run->settings.trace) {
-    std::vector<std::string> values;
-    for (size_t k = 0; k < room->bindings.count; ++k) {
-      const Binding& binding = room->bindings.room[k];
-      values.push_back(std::string(binding.key, binding.keyLength) + "=" +
-                       std::string(ValueOf(binding), binding.valueLength));
-    }
-    ReportCallTrace(run, static_cast<uint32_t>(run->passes + 1), call_text, definition->file,
-                    definition->headerLine, values, origin);
-  }
-  CallExpansion call{run, room, room->bindings.count, line_index, origin, LineOrigin{}};
+  if (run->settings.trace) TraceCall(run, call_text, *definition, origin);
   uint32_t number = AddExpansion(&run->expansions, origin);
+  CallExpansion call{run, room, room->bindings.count, line_index, number, definition, nullptr};
   for (const BodyLine& body : definition->lines) {
-    call.bodyLine = LineOrigin{body.line, number, definition->file};
+    call.body = &body;
     char line[Text::kMax + kWordSlack];
     size_t length = 0;
     bool no_dot = false;
     bool cut = false;
-    if (!SubstitutePrepared(call, *definition, body, line, &length, &no_dot, &cut)) {
+    if (!SubstitutePrepared(call, line, &length, &no_dot, &cut)) {
       run->failedCalls.emplace(name);
       return false;
     }
-    AddBytes(out, line, length, LineOrigin{body.line, number, definition->file});
+    AddBytes(out, line, length, BodyOrigin(call));
     if (no_dot) out->tail->kind = kNoCall;
     out->tail->cut = cut;
   }
