@@ -151,8 +151,7 @@ const Binding* BindLocalLabel(const CallExpansion& call, const char* name, size_
   label->value = nullptr;
   label->keyLength = static_cast<uint8_t>(n);
   label->valueLength = static_cast<uint8_t>(FormatLabel(&call.run->labelCounter, label->label));
-  label->valueHasAt = false;
-  label->valueHasDot = false;
+  label->valueMarks = 0;
   return label;
 }
 
@@ -209,29 +208,30 @@ bool SubstituteFrom(const CallExpansion& call, char* line, size_t* length, size_
   return true;
 }
 
-// The rest of a body line from the reference piece on, value its binding (nullptr when
-// it has none), out holding the line up to the piece: the line as it stands is scanned
-// for references from the piece on, the piece's value put in first.
+// The rest of a body line from the reference of piece on, value its binding (nullptr when
+// it has none), out holding the line up to the reference: the line as it stands is
+// scanned for references from the reference on, its value put in first.
 bool SubstituteRest(const CallExpansion& call, const BodyPiece& piece, const Binding* value,
                     char* out, size_t length, size_t* out_length, int replacements,
                     bool* cut) {
   const ByteView text = call.body->text;
-  std::memcpy(out + length, text.bytes + piece.start, text.length - piece.start);
-  size_t line_length = length + text.length - piece.start;
+  size_t at = piece.at();
+  std::memcpy(out + length, text.bytes + at, text.length - at);
+  size_t line_length = length + text.length - at;
   if (!value) {
-    ReportFault(call, text.bytes + piece.start + 1, piece.length, out, line_length);
+    ReportFault(call, text.bytes + at + 1, piece.nameLength, out, line_length);
     return false;
   }
-  *cut |= Replace(out, &line_length, length, length + piece.end - piece.start, *value);
+  *cut |= Replace(out, &line_length, length, length + piece.end - at, *value);
   *out_length = line_length;
   return SubstituteFrom(call, out, out_length, length, replacements + 1, cut);
 }
 
-// The binding of a reference piece that names no parameter of the call.
+// The binding of a piece's reference that names no parameter of the call.
 const Binding* OtherBinding(const CallExpansion& call, const BodyPiece& piece) {
-  const char* name = call.body->text.bytes + piece.start + 1;
-  return piece.slot == BodyPiece::kLabel ? BindLocalLabel(call, name, piece.length, true)
-                                         : FindBinding(call, name, piece.length);
+  const char* name = call.body->text.bytes + piece.at() + 1;
+  return piece.slot == BodyPiece::kLabel ? BindLocalLabel(call, name, piece.nameLength, true)
+                                         : FindBinding(call, name, piece.nameLength);
 }
 
 // Substitutes the body line call.body into out (room for 255 + kWordSlack bytes): its
@@ -241,7 +241,7 @@ const Binding* OtherBinding(const CallExpansion& call, const BodyPiece& piece) {
 bool SubstitutePrepared(const CallExpansion& call, char* out, size_t* out_length,
                         bool* no_dot, bool* cut) {
   const BodyLine& body = *call.body;
-  bool dot = body.literalDot;
+  uint8_t marks = body.literalDot ? kValueHasDot : 0;  // of the text put in so far
   *no_dot = false;
   *cut = body.cut;
   const char* text = body.text.bytes;
@@ -253,24 +253,22 @@ bool SubstitutePrepared(const CallExpansion& call, char* out, size_t* out_length
   // A line holds fewer references than the replacement bound: only a rescan can reach it.
   static_assert(kMaxReplacements > Text::kMax);
   for (; piece != last; ++piece) {
-    const char* from = text + piece->start;
-    size_t size = piece->length;
-    if (piece->slot != BodyPiece::kLiteral) {
-      const Binding* value = piece->slot < call.parameterCount
-                                 ? &call.room->bindings.room[piece->slot]
-                                 : OtherBinding(call, *piece);
-      if (!value || value->valueHasAt || length + value->valueLength + n - piece->end > Text::kMax)
-        return SubstituteRest(call, *piece, value, out, length, out_length, replacements, cut);
-      from = ValueOf(*value);
-      size = value->valueLength;
-      dot |= value->valueHasDot;
-      ++replacements;
-    }
-    CopyWords(out + length, from, size);
-    length += size;
+    CopyWords(out + length, text + piece->start, piece->literal);
+    length += piece->literal;
+    if (piece->slot == BodyPiece::kNoReference) break;  // the line's last piece
+    const Binding* value = piece->slot < call.parameterCount
+                               ? &call.room->bindings.room[piece->slot]
+                               : OtherBinding(call, *piece);
+    if (!value || (value->valueMarks & kValueHasAt) ||
+        length + value->valueLength + n - piece->end > Text::kMax)
+      return SubstituteRest(call, *piece, value, out, length, out_length, replacements, cut);
+    CopyWords(out + length, ValueOf(*value), value->valueLength);
+    length += value->valueLength;
+    marks |= value->valueMarks;
+    ++replacements;
   }
   *out_length = length;
-  *no_dot = !dot;
+  *no_dot = !(marks & kValueHasDot);
   return true;
 }
 
@@ -316,7 +314,7 @@ bool ExpandCall(ExpanderState* run, std::string_view call_text, uint32_t line_in
   if (!definition) return false;
   // The values are views of the argument text: a copy of it with slack behind.
   char arguments[Text::kMax + kWordSlack];
-  std::memcpy(arguments, parts.arguments.bytes, parts.arguments.length);
+  CopyBytes(arguments, parts.arguments.bytes, parts.arguments.length);
   BindArguments(std::string_view(arguments, parts.arguments.length), definition->defaults,
                 &room->bindings);
   ResetScratch(&room->scratch);

@@ -7,18 +7,22 @@
 #include <cstdint>
 #include <vector>
 
-// A piece of a body line: literal text or a reference ("@name", separator "!" included).
-// A reference to a parameter number 1..256 carries its slot (number - 1).
+// A piece of a body line: a stretch of literal text (perhaps empty) and the reference
+// behind it ("@name", separator "!" included), or the literal text that ends the line,
+// without one. A reference to a parameter number 1..256 carries its slot (number - 1).
 struct BodyPiece {
-  static constexpr uint16_t kLiteral = 0xFFFF;
+  static constexpr uint16_t kNoReference = 0xFFFF;
   static constexpr uint16_t kNoSlot = 0xFFFE;
   static constexpr uint16_t kLabel = 0xFFFD;
-  // kLiteral, kLabel (a local-label name), kNoSlot (another name that is no parameter
+  // kNoReference, kLabel (a local-label name), kNoSlot (another name that is no parameter
   // number), or the slot
   uint16_t slot;
-  uint8_t start;   // literal: its first byte; reference: its "@"
-  uint8_t length;  // literal: its bytes; reference: its name's bytes
-  uint8_t end;     // one past the piece (past a dropped "!")
+  uint8_t start;       // the literal text's first byte
+  uint8_t literal;     // its bytes; the reference's "@" follows them
+  uint8_t nameLength;  // the reference's name's bytes
+  uint8_t end;         // one past the piece (past a dropped "!")
+  // Where the reference's "@" stands.
+  size_t at() const { return static_cast<size_t>(start) + literal; }
 };
 
 // "0"-"9", "A"-"Z", "a"-"z".
@@ -37,9 +41,10 @@ struct Reference {
 // "@" there, or when the only one is the line's last byte (which is no reference).
 bool ReferenceAt(const char* line, size_t n, size_t from, Reference* reference);
 
-// Appends the pieces of a body line of n bytes to pieces: literal stretches and references
-// in line order. A reference whose name is a parameter number (1 to 256, no leading zero)
-// carries that number's slot; one to a local label is marked so.
+// Appends the pieces of a body line of n bytes to pieces, in line order: one for each
+// reference with the literal text in front of it, and one for the literal text behind the
+// last (when there is any). A reference whose name is a parameter number (1 to 256, no
+// leading zero) carries that number's slot; one to a local label is marked so.
 void CutBodyLine(const char* line, size_t n, std::vector<BodyPiece>* pieces);
 
 #endif  // EXPANDER_BODY_PIECES_H_

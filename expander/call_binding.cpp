@@ -32,7 +32,7 @@ constexpr Keys kKeys = MakeKeys();
 
 // The characters the cutting and splitting look for, so that a scan tests one table entry
 // per character.
-enum : uint8_t { kOpen = 1, kClose = 2, kDot = 4, kComma = 8, kAt = 16 };
+enum : uint8_t { kAt = kValueHasAt, kDot = kValueHasDot, kOpen = 4, kClose = 8, kComma = 16 };
 constexpr uint8_t kParenthesis = kOpen | kClose;
 
 constexpr std::array<uint8_t, 256> MakeClasses() {
@@ -166,15 +166,13 @@ uint8_t MarksOf(ByteView value) {
   return marks;
 }
 
-// Sets the pair of parameter number n (its label room left as it is).
-void Bind(BindingList* bindings, size_t n, ByteView value, uint8_t marks) {
-  Binding* binding = AddBinding(bindings);
+// Sets binding to the pair of parameter number n (its label room left as it is).
+void Bind(Binding* binding, size_t n, ByteView value, uint8_t marks) {
   binding->key = kKeys.digits[n].data();
   binding->value = value.bytes;
   binding->keyLength = kKeys.length[n];
   binding->valueLength = value.length;
-  binding->valueHasAt = (marks & kAt) != 0;
-  binding->valueHasDot = (marks & kDot) != 0;
+  binding->valueMarks = marks & (kAt | kDot);
 }
 
 }  // namespace
@@ -209,19 +207,22 @@ void SplitArgumentViews(std::string_view text, std::vector<ByteView>* arguments)
 }
 
 // Value n is the actual argument, unless that is missing or empty and a default list
-// exists: then the default of that position, when it has one.
+// exists: then the default of that position, when it has one. An argument text and a
+// header's list of 255 bytes hold at most 256 values, so room for that many is made first.
 void BindArguments(std::string_view arguments, const std::vector<ByteView>& defaults,
                    BindingList* bindings) {
-  bindings->count = 0;
+  while (bindings->roomSize < kMaxParameters) GrowBindings(bindings);
+  Binding* room = bindings->room.get();
+  size_t given = defaults.size();
   size_t actual = 0;
-  ForEachArgument(arguments, [&actual, &defaults, bindings](ByteView value, uint8_t marks) {
-    ++actual;
-    if (value.length == 0 && actual <= defaults.size()) {
-      value = defaults[actual - 1];
+  ForEachArgument(arguments, [&actual, &defaults, given, room](ByteView value, uint8_t marks) {
+    if (value.length == 0 && actual < given) {
+      value = defaults[actual];
       marks = MarksOf(value);
     }
-    Bind(bindings, actual, value, marks);
+    ++actual;
+    Bind(&room[actual - 1], actual, value, marks);
   });
-  for (size_t k = actual; k < defaults.size(); ++k)
-    Bind(bindings, k + 1, defaults[k], MarksOf(defaults[k]));
+  for (size_t k = actual; k < given; ++k) Bind(&room[k], k + 1, defaults[k], MarksOf(defaults[k]));
+  bindings->count = actual > given ? actual : given;
 }

@@ -11,6 +11,10 @@
 #include "common/text.h"
 #include "expander/byte_view.h"
 
+// What a value holds that the substitution needs to know: an "@" (the text it brings in
+// is scanned again), a ".".
+enum : uint8_t { kValueHasAt = 1, kValueHasDot = 2 };
+
 // A key/value pair of the binding list in use; first pair with a key wins. A local label's
 // value is held in the pair itself (value nullptr).
 struct Binding {
@@ -18,9 +22,8 @@ struct Binding {
   const char* value;
   uint8_t keyLength;
   uint8_t valueLength;
-  bool valueHasAt;   // the value holds an "@", so the text it brings in is scanned again
-  bool valueHasDot;  // the value holds a "."
-  char label[16];    // "AGL" and the label's number (14 bytes at most)
+  uint8_t valueMarks;  // kValueHasAt, kValueHasDot
+  char label[16];      // "AGL" and the label's number (14 bytes at most)
 };
 
 // Bytes that live for one expansion (local-label names met in the text being

@@ -156,6 +156,19 @@ TEST(BindTest, BindsArgumentsWithDefaults) {
   }
 }
 
+// A value's marks say whether it holds an "@" or a ".", defaults' too.
+TEST(BindTest, MarksWhatEachValueHolds) {
+  BindingList bindings;
+  EXPECT_EQ(Bound("V.P(@2,a.b,,)", "P(d,e,f,g.h)", &bindings),
+            (std::vector<std::string>{"1", "@2", "2", "a.b", "3", "f", "4", "g.h"}));
+  const uint8_t marks[] = {kValueHasAt, kValueHasDot, 0, kValueHasDot};
+  ASSERT_EQ(bindings.count, 4u);
+  for (size_t k = 0; k < 4; ++k) EXPECT_EQ(bindings.room[k].valueMarks, marks[k]) << k;
+  Bound("V.P(x(@).y)", "P", &bindings);
+  ASSERT_EQ(bindings.count, 1u);
+  EXPECT_EQ(bindings.room[0].valueMarks, kValueHasAt | kValueHasDot);
+}
+
 TEST(BindTest, StartsFromAnEmptyBindingList) {
   BindingList bindings;
   Bound("Video.Print(a,b,c)", "Print", &bindings);

@@ -46,8 +46,7 @@ std::unique_ptr<PreparedDefinition> Prepare(const FoundDefinition& found) {
     bool literal_dot = false;
     for (size_t k = first; k < prepared->pieces.size(); ++k) {
       const BodyPiece& piece = prepared->pieces[k];
-      if (piece.slot == BodyPiece::kLiteral && std::memchr(line.bytes + piece.start, '.', piece.length))
-        literal_dot = true;
+      if (std::memchr(line.bytes + piece.start, '.', piece.literal)) literal_dot = true;
     }
     prepared->lines.push_back(BodyLine{line, first,
                                        static_cast<uint32_t>(prepared->pieces.size()) - first,
