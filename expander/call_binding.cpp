@@ -49,6 +49,13 @@ constexpr std::array<uint8_t, 256> kClasses = MakeClasses();
 
 uint8_t ClassOf(char c) { return kClasses[static_cast<unsigned char>(c)]; }
 
+// The index behind the last character of text[0, i) whose class is one of classes; 0 when
+// there is none.
+size_t Behind(const char* text, size_t i, uint8_t classes) {
+  while (i > 0 && !(ClassOf(text[i - 1]) & classes)) --i;
+  return i;
+}
+
 // A part gathered backwards, a stretch of the text at a time: a view of the text while
 // each stretch ends where the part so far begins, else moved to room (255 bytes) and
 // built there. The stretches are disjoint pieces of a text of at most 255 bytes.
@@ -59,8 +66,8 @@ struct Gathering {
   bool inRoom;
 };
 
+// Puts the n bytes at from (n > 0) in front of the part.
 void Prepend(Gathering* part, const char* from, size_t n) {
-  if (n == 0) return;
   if (!part->inRoom) {
     if (part->begin == part->end || from + n == part->begin) {
       if (part->begin == part->end) part->end = from + n;
@@ -86,18 +93,19 @@ ByteView Gathered(const Gathering& part) {
 // ")" met on the way is passed over and the character in front of it taken unless it is
 // the "(". Returns one past that "(", or 0 (the argument text empty) when there is none.
 size_t CutArguments(const char* text, size_t close, CallParts* parts) {
-  Gathering part{text + close, text + close, parts->argumentRoom, false};
-  size_t i = close;  // text[i] is a ")" passed over; text[0, i) is left
+  if (close == 0) return 0;
+  if (text[close - 1] == '(') return close;
+  // The character in front of a ")" is taken whatever it is, a ")" too.
+  size_t i = Behind(text, close - 1, kParenthesis);
+  Gathering part{text + i, text + close, parts->argumentRoom, false};
   for (;;) {
     if (i == 0) return 0;
     if (text[i - 1] == '(') break;
-    size_t run_end = i;
-    --i;  // the character in front of the ")" is taken whatever it is, a ")" too
-    while (i > 0 && !(ClassOf(text[i - 1]) & kParenthesis)) --i;
-    Prepend(&part, text + i, run_end - i);
+    size_t run_end = --i;  // past the ")"
     if (i == 0) return 0;
     if (text[i - 1] == '(') break;
-    --i;
+    i = Behind(text, i - 1, kParenthesis);
+    Prepend(&part, text + i, run_end - i);
   }
   parts->arguments = Gathered(part);
   return i;
@@ -114,16 +122,15 @@ void CutMethod(const char* text, size_t n, size_t tail, size_t open, CallParts* 
     parts->method = ByteView{text + i, static_cast<uint8_t>(n - i)};
     return;
   }
-  Gathering part{text + n, text + n, parts->methodRoom, false};
-  Prepend(&part, text + tail, n - tail);
   if (open == 0) return;  // the scan ran off the start
-  i = open - 1;           // text[i] is the "(" passed; text[0, i) is left
+  Gathering part{text + tail, text + n, parts->methodRoom, false};
+  i = open - 1;  // text[i] is the "(" passed; text[0, i) is left
   for (;;) {
     if (i == 0) return;
     if (text[i - 1] == '.') break;
-    --i;  // the character in front of the "(", and the run in front of it
-    size_t run_end = i + 1;
-    while (i > 0 && !(ClassOf(text[i - 1]) & (kDot | kParenthesis))) --i;
+    // The character in front of the "(", and the run in front of it.
+    size_t run_end = i;
+    i = Behind(text, i - 1, kDot | kParenthesis);
     Prepend(&part, text + i, run_end - i);
     if (i == 0) return;
     char c = text[--i];
@@ -195,8 +202,7 @@ void CutCall(const char* text, size_t n, CallParts* parts) {
   parts->objectLength = dot ? static_cast<size_t>(static_cast<const char*>(dot) - text) : 0;
   parts->method = ByteView{text, 0};
   parts->arguments = ByteView{text, 0};
-  size_t tail = n;  // text[tail, n) holds no parenthesis
-  while (tail > 0 && !(ClassOf(text[tail - 1]) & kParenthesis)) --tail;
+  size_t tail = Behind(text, n, kParenthesis);  // text[tail, n) holds no parenthesis
   size_t open = tail;  // one past the "(" in front of the last parenthesis
   if (tail > 0 && text[tail - 1] == ')') open = CutArguments(text, tail - 1, parts);
   CutMethod(text, n, tail, open, parts);
