@@ -21,6 +21,17 @@ void NoteHandleClosed(OsHandle handle) {
   }
 }
 
+void BeginWait(void (*on_interrupt)()) {
+  if (!on_interrupt) return;
+  on_interrupt();
+  common.osWaiting = 1;
+  if (!common.breakPending) return;
+  common.osWaiting = 0;
+  on_interrupt();
+}
+
+void EndWait() { common.osWaiting = 0; }
+
 unsigned char* AllocateFileBuffer(size_t n) {
   unsigned char* buffer = static_cast<unsigned char*>(std::malloc(n));
   if (buffer && common.fileBufferCount < CommonState::kMaxFileBuffers)

@@ -117,6 +117,12 @@ extern CommonState common;
 void NoteHandleOpened(OsHandle handle);
 void NoteHandleClosed(OsHandle handle);
 
+// A call of the layer that a break cuts short waits between BeginWait and EndWait, with
+// common.osWaiting set; a break noted before it (or just as the wait begins) is seen first,
+// by on_interrupt. No on_interrupt: the call waits unmarked.
+void BeginWait(void (*on_interrupt)());
+void EndWait();
+
 // A buffer of n bytes for a file of the layer, noted so that ResetCommonState frees it when
 // an ended run abandoned its file (past kMaxFileBuffers it is not noted); nullptr when no
 // memory is left.

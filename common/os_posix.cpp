@@ -198,19 +198,6 @@ int LastSignal() {
 #endif
 }
 
-// A call that a break cuts short waits with common.osWaiting set; a break noted before it
-// (or just as the wait begins) is seen first, by on_interrupt.
-void BeginWait(void (*on_interrupt)()) {
-  if (!on_interrupt) return;
-  on_interrupt();
-  common.osWaiting = 1;
-  if (!common.breakPending) return;
-  common.osWaiting = 0;
-  on_interrupt();
-}
-
-void EndWait() { common.osWaiting = 0; }
-
 // A signal ignored by whoever started the run (nohup) stays ignored, but for a break and
 // a request to end: those always reach the program.
 void Install(int signal_number, void (*handler)(int)) {

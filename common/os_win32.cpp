@@ -49,19 +49,6 @@ HANDLE H(OsHandle handle) { return reinterpret_cast<HANDLE>(handle); }
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 constexpr DWORD kChunk = 1u << 30;  // the most one ReadFile or WriteFile is asked for
 
-// A call that a break cuts short waits with common.osWaiting set; a break noted before it
-// (or just as the wait begins) is seen first, by on_interrupt.
-void BeginWait(void (*on_interrupt)()) {
-  if (!on_interrupt) return;
-  on_interrupt();
-  common.osWaiting = 1;
-  if (!common.breakPending) return;
-  common.osWaiting = 0;
-  on_interrupt();
-}
-
-void EndWait() { common.osWaiting = 0; }
-
 // The rest of an in-place open (kWriteInPlace) once the name itself was opened, h (or
 // INVALID_HANDLE_VALUE and the last error): a file is emptied; a link (a reparse point) is
 // followed only to a device. Returns the handle, or INVALID_HANDLE_VALUE and the error set.
