@@ -99,6 +99,27 @@ TEST_F(BodyExpansionTest, LocalLabelsCountOnFromTheCounter) {
                                    "        jnz AGL6", "AGL123456: dec cx", "        jnz AGL123456"}));
 }
 
+// The label number at each count of digits and past the counter's top, where it wraps to
+// its lowest value.
+TEST_F(BodyExpansionTest, LabelNumbersAtEveryLength) {
+  const int32_t counters[] = {0,      9,       10,       99,        100,        999,
+                              1000,   99999,   100000,   9999999,   10000000,   999999999,
+                              1000000000, 2147483647};
+  for (int32_t counter : counters) {
+    SCOPED_TRACE(counter);
+    NewRun();
+    run_->run.labelCounter = counter;
+    bool ok = false;
+    Expand("Video.Loop", &ok);
+    ASSERT_TRUE(ok);
+    std::string label = "AGL" + std::to_string(counter);
+    EXPECT_EQ(Lines(&out_), (Strings{label + ": dec cx", "        jnz " + label}));
+  }
+  bool ok = false;
+  Expand("Video.Loop", &ok);
+  EXPECT_EQ(Lines(&out_).back(), "        jnz AGL-2147483648");
+}
+
 struct SubstituteCase {
   const char* line;
   const char* arguments;  // nullptr: no argument list

@@ -28,8 +28,10 @@ bool ReferenceAt(const char* line, size_t n, size_t from, Reference* reference) 
 
 namespace {
 
-// The slot of a parameter number 1..256 written without leading zeros; kNoSlot otherwise.
+// The slot of a parameter number 1..256 written without leading zeros; kLabel for a
+// local-label name; kNoSlot otherwise.
 uint16_t ParameterSlot(const char* name, size_t n) {
+  if (IsLocalLabelName(name, n)) return BodyPiece::kLabel;
   if (n == 0 || n > 3 || name[0] == '0') return BodyPiece::kNoSlot;
   unsigned number = 0;
   for (size_t i = 0; i < n; ++i) {
@@ -39,24 +41,20 @@ uint16_t ParameterSlot(const char* name, size_t n) {
   return number <= 256 ? static_cast<uint16_t>(number - 1) : BodyPiece::kNoSlot;
 }
 
-void AddLiteral(size_t start, size_t end, std::vector<BodyPiece>* pieces) {
-  if (end > start)
-    pieces->push_back(BodyPiece{BodyPiece::kLiteral, static_cast<uint8_t>(start),
-                                static_cast<uint8_t>(end - start), static_cast<uint8_t>(end)});
-}
-
 }  // namespace
 
 void CutBodyLine(const char* line, size_t n, std::vector<BodyPiece>* pieces) {
   size_t from = 0;
   Reference reference;
   while (ReferenceAt(line, n, from, &reference)) {
-    AddLiteral(from, reference.at, pieces);
     pieces->push_back(BodyPiece{ParameterSlot(line + reference.at + 1, reference.nameLength),
-                                static_cast<uint8_t>(reference.at),
+                                static_cast<uint8_t>(from),
+                                static_cast<uint8_t>(reference.at - from),
                                 static_cast<uint8_t>(reference.nameLength),
                                 static_cast<uint8_t>(reference.end)});
     from = reference.end;
   }
-  AddLiteral(from, n, pieces);
+  if (n > from)
+    pieces->push_back(BodyPiece{BodyPiece::kNoReference, static_cast<uint8_t>(from),
+                                static_cast<uint8_t>(n - from), 0, static_cast<uint8_t>(n)});
 }

@@ -52,26 +52,46 @@ TEST(BodyPiecesTest, FindsTheFirstReference) {
   }
 }
 
-// Pieces in line order: literal stretches and references; a parameter number 1..256
-// without a leading zero carries its slot, any other name none.
+// Pieces in line order: each reference with the literal text in front of it, then the
+// text behind the last; a parameter number 1..256 without a leading zero carries its
+// slot, a local-label name is marked, any other name has no slot.
 TEST(BodyPiecesTest, CutsABodyLineIntoLiteralsAndReferences) {
-  std::string line = "mov @1, @256!h @257 @01 @Lx@";
-  std::vector<BodyPiece> pieces;
-  CutBodyLine(line.data(), line.size(), &pieces);
-  std::vector<std::string> seen;
-  for (const BodyPiece& p : pieces) {
-    if (p.slot == BodyPiece::kLiteral) {
-      seen.push_back("'" + line.substr(p.start, p.length) + "'");
-    } else {
-      std::string slot = p.slot == BodyPiece::kNoSlot ? "-" : std::to_string(p.slot);
-      seen.push_back("@" + line.substr(p.start + 1, p.length) + ":" + slot);
+  struct CutCase {
+    const char* line;
+    std::vector<std::string> pieces;  // 'literal' and @name:slot
+  };
+  const CutCase cases[] = {
+      {"mov @1, @256!h @257 @01 @Lx@lx @L!@",
+       {"'mov '@1:0", "', '@256:255", "'h '@257:-", "' '@01:-", "' '@Lx:L", "''@lx:-",
+        "' '@L:L", "'@'"}},
+      {"@1@2", {"''@1:0", "''@2:1"}},
+      {"no reference", {"'no reference'"}},
+      {"", {}},
+  };
+  for (const CutCase& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::string line = c.line;
+    std::vector<BodyPiece> pieces;
+    CutBodyLine(line.data(), line.size(), &pieces);
+    std::vector<std::string> seen;
+    for (const BodyPiece& p : pieces) {
+      std::string piece = "'" + line.substr(p.start, p.literal) + "'";
+      if (p.slot != BodyPiece::kNoReference) {
+        EXPECT_EQ(line[p.at()], '@');
+        std::string slot = p.slot == BodyPiece::kNoSlot  ? "-"
+                           : p.slot == BodyPiece::kLabel ? "L"
+                                                         : std::to_string(p.slot);
+        piece += "@" + line.substr(p.at() + 1, p.nameLength) + ":" + slot;
+      }
+      seen.push_back(piece);
+    }
+    EXPECT_EQ(seen, c.pieces);
+    // Each piece ends where the next begins (a dropped "!" lies between).
+    for (size_t k = 0; k + 1 < pieces.size(); ++k) EXPECT_EQ(pieces[k].end, pieces[k + 1].start);
+    if (!pieces.empty()) {
+      EXPECT_EQ(pieces.back().end, line.size());
     }
   }
-  EXPECT_EQ(seen, (std::vector<std::string>{"'mov '", "@1:0", "', '", "@256:255", "'h '",
-                                            "@257:-", "' '", "@01:-", "' '", "@Lx:-", "'@'"}));
-  // Each piece ends where the next begins (a dropped "!" lies between).
-  for (size_t k = 0; k + 1 < pieces.size(); ++k) EXPECT_EQ(pieces[k].end, pieces[k + 1].start);
-  EXPECT_EQ(pieces.back().end, line.size());
 }
 
 }  // namespace

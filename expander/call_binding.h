@@ -11,6 +11,10 @@
 #include "common/text.h"
 #include "expander/byte_view.h"
 
+// What a value holds that the substitution needs to know: an "@" (the text it brings in
+// is scanned again), a ".".
+enum : uint8_t { kValueHasAt = 1, kValueHasDot = 2 };
+
 // A key/value pair of the binding list in use; first pair with a key wins. A local label's
 // value is held in the pair itself (value nullptr).
 struct Binding {
@@ -18,9 +22,8 @@ struct Binding {
   const char* value;
   uint8_t keyLength;
   uint8_t valueLength;
-  bool valueHasAt;   // the value holds an "@", so the text it brings in is scanned again
-  bool valueHasDot;  // the value holds a "."
-  char label[14];    // "AGL" and the label's number
+  uint8_t valueMarks;  // kValueHasAt, kValueHasDot
+  char label[16];      // "AGL" and the label's number (14 bytes at most)
 };
 
 // Bytes that live for one expansion (local-label names met in the text being
@@ -32,46 +35,41 @@ struct ScratchBytes {
   size_t used = 0;   // bytes used in it
 };
 
+// A binding list whose room only grows: pairs [0, count) are in use, so a call takes over
+// the room of the one before and binding a pair costs no clearing or construction.
+struct BindingList {
+  std::unique_ptr<Binding[]> room;
+  size_t roomSize = 0;  // pairs the room holds
+  size_t count = 0;
+};
+
+// Makes the room hold more pairs, those in use kept.
+void GrowBindings(BindingList* list);
+// A new pair at the end of the list, its fields left to the caller.
+inline Binding* AddBinding(BindingList* list) {
+  if (list->count == list->roomSize) GrowBindings(list);
+  return &list->room[list->count++];
+}
+
 // The binding list of the call being expanded and the bytes of its label names: memory
 // that each call takes over from the one before, so that a call allocates nothing.
 struct ExpansionRoom {
-  std::vector<Binding> bindings;
+  BindingList bindings;
   ScratchBytes scratch;
 };
 
-// The parts of a call text of n bytes. Each writes at most n bytes to out and returns how
-// many. The object: the characters in front of the first "." (none without one).
-size_t CallObjectLength(const char* text, size_t n);
-// The method: after the nearest "." left of the argument list.
-size_t CallMethodInto(const char* text, size_t n, char* out);
-// The argument text: between the last ")" and the nearest "(" in front of it.
-size_t CallArgumentsInto(const char* text, size_t n, char* out);
-// What ForEachArgument tells of an argument besides its bytes.
-struct ArgumentMarks {
-  bool hasAt;   // it holds an "@"
-  bool hasDot;  // it holds a "."
+// The three parts of a call text. A part that is one stretch of the text is a view into
+// it; one gathered from several stretches (a call text with parentheses inside its
+// argument list) is held in the record's room, so the record is not to be copied.
+struct CallParts {
+  size_t objectLength;  // the object: the characters in front of the first "." (none without one)
+  ByteView method;      // after the nearest "." left of the argument list
+  ByteView arguments;   // between the last ")" and the nearest "(" in front of it
+  char methodRoom[Text::kMax];
+  char argumentRoom[Text::kMax];
 };
-// Hands each argument of text, in order, to visit(view into text, marks): the stretches
-// between the commas (every "," separates; an empty text has no argument, a trailing ","
-// gives a last, empty one).
-template <typename Visit>
-void ForEachArgument(std::string_view text, Visit visit) {
-  if (text.empty()) return;
-  const char* start = text.data();
-  const char* end = text.data() + text.size();
-  ArgumentMarks marks{false, false};
-  for (const char* at = start;; ++at) {
-    if (at == end || *at == ',') {
-      visit(ByteView{start, static_cast<uint8_t>(at - start)}, marks);
-      if (at == end) return;
-      start = at + 1;
-      marks = ArgumentMarks{false, false};
-      continue;
-    }
-    marks.hasAt |= *at == '@';
-    marks.hasDot |= *at == '.';
-  }
-}
+// Cuts a call text of n bytes (n <= 255) into its parts. REQUIRES: the text outlives parts.
+void CutCall(const char* text, size_t n, CallParts* parts);
 // Appends each argument of text as a view into it.
 void SplitArgumentViews(std::string_view text, std::vector<ByteView>* arguments);
 // The key of parameter number n (1 to 256) in decimal: "1", "2", ...
@@ -80,6 +78,6 @@ std::string_view ParameterKey(size_t n);
 // or empty and the header gives a default for that position; then the default. Views into
 // the two texts.
 void BindArguments(std::string_view arguments, const std::vector<ByteView>& defaults,
-                   std::vector<Binding>* bindings);
+                   BindingList* bindings);
 
 #endif  // EXPANDER_CALL_BINDING_H_

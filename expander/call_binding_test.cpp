@@ -10,21 +10,26 @@
 namespace {
 
 std::string Object(const std::string& call) {
-  return call.substr(0, CallObjectLength(call.data(), call.size()));
+  CallParts parts;
+  CutCall(call.data(), call.size(), &parts);
+  return call.substr(0, parts.objectLength);
 }
 std::string Method(const std::string& call) {
-  char out[Text::kMax];
-  return std::string(out, CallMethodInto(call.data(), call.size(), out));
+  CallParts parts;
+  CutCall(call.data(), call.size(), &parts);
+  return std::string(parts.method.view());
 }
 std::string Arguments(const std::string& call) {
-  char out[Text::kMax];
-  return std::string(out, CallArgumentsInto(call.data(), call.size(), out));
+  CallParts parts;
+  CutCall(call.data(), call.size(), &parts);
+  return std::string(parts.arguments.view());
 }
 
 // The bindings as key, value, key, value, ...
-std::vector<std::string> Pairs(const std::vector<Binding>& bindings) {
+std::vector<std::string> Pairs(const BindingList& bindings) {
   std::vector<std::string> pairs;
-  for (const Binding& b : bindings) {
+  for (size_t k = 0; k < bindings.count; ++k) {
+    const Binding& b = bindings.room[k];
     pairs.emplace_back(b.key, b.keyLength);
     pairs.emplace_back(b.value, b.valueLength);
   }
@@ -33,7 +38,7 @@ std::vector<std::string> Pairs(const std::vector<Binding>& bindings) {
 
 // The pairs a call text's arguments bind with the defaults of a header line.
 std::vector<std::string> Bound(const std::string& call, const std::string& header,
-                               std::vector<Binding>* bindings) {
+                               BindingList* bindings) {
   std::string arguments = Arguments(call);
   static std::string header_arguments;  // the views must outlive the bindings' check
   header_arguments = Arguments(header);
@@ -68,6 +73,19 @@ TEST(CallBindingTest, CutsCallTexts) {
       {"(x)", "", "", "x"},
       {")", "", "", ""},
       {"Print", "", "", ""},
+      // Parentheses inside the argument list: the parts are gathered around them.
+      {"V.P(a(b)c)", "V", "Pa", "bc"},
+      {"V.P(a))", "V", "P", "a)"},
+      {"V.P(a)b)c)", "V", "P", "abc"},
+      {"V.P((x)", "V", "P(", "x"},
+      {"x.y(a)(b)", "x", "ya)", "b"},
+      {"a.b(c)(d", "a", "bc)d", ""},
+      {"A.B)C(x)", "A", "", "x"},
+      // Text behind the last parenthesis.
+      {"a.b(c)d", "a", "bd", "c"},
+      {"A.B(x).y", "A", "y", "x"},
+      {"V.P(x)).y", "V", "y", "x)"},
+      {"a.)(", "a", ")", ""},
   };
   for (const CutCase& c : cases) {
     SCOPED_TRACE(c.call_text);
@@ -133,13 +151,26 @@ TEST(BindTest, BindsArgumentsWithDefaults) {
   };
   for (const BindCase& c : cases) {
     SCOPED_TRACE(std::string(c.call) + " with " + c.header);
-    std::vector<Binding> bindings;
+    BindingList bindings;
     EXPECT_EQ(Bound(c.call, c.header, &bindings), c.bindings);
   }
 }
 
+// A value's marks say whether it holds an "@" or a ".", defaults' too.
+TEST(BindTest, MarksWhatEachValueHolds) {
+  BindingList bindings;
+  EXPECT_EQ(Bound("V.P(@2,a.b,,)", "P(d,e,f,g.h)", &bindings),
+            (std::vector<std::string>{"1", "@2", "2", "a.b", "3", "f", "4", "g.h"}));
+  const uint8_t marks[] = {kValueHasAt, kValueHasDot, 0, kValueHasDot};
+  ASSERT_EQ(bindings.count, 4u);
+  for (size_t k = 0; k < 4; ++k) EXPECT_EQ(bindings.room[k].valueMarks, marks[k]) << k;
+  Bound("V.P(x(@).y)", "P", &bindings);
+  ASSERT_EQ(bindings.count, 1u);
+  EXPECT_EQ(bindings.room[0].valueMarks, kValueHasAt | kValueHasDot);
+}
+
 TEST(BindTest, StartsFromAnEmptyBindingList) {
-  std::vector<Binding> bindings;
+  BindingList bindings;
   Bound("Video.Print(a,b,c)", "Print", &bindings);
   EXPECT_EQ(Bound("Video.Print(x)", "Print", &bindings), (std::vector<std::string>{"1", "x"}));
 }

@@ -26,20 +26,27 @@ std::unique_ptr<PreparedDefinition> Prepare(const FoundDefinition& found) {
   prepared->header = found.header;
   prepared->file = found.file;
   prepared->headerLine = found.headerLine;
-  char arguments[Text::kMax];
-  size_t n = CallArgumentsInto(found.header.bytes, found.header.length, arguments);
-  prepared->headerArguments.assign(arguments, n);
-  SplitArgumentViews(prepared->headerArguments, &prepared->defaults);
+  CallParts header;
+  CutCall(found.header.bytes, found.header.length, &header);
+  size_t size = header.arguments.length + kWordSlack;
+  for (ByteView line : found.body) size += line.length;
+  prepared->bytes.assign(size, 0);
+  char* at = prepared->bytes.data();
+  std::memcpy(at, header.arguments.bytes, header.arguments.length);
+  prepared->headerArguments = ByteView{at, header.arguments.length};
+  at += header.arguments.length;
+  SplitArgumentViews(prepared->headerArguments.view(), &prepared->defaults);
   prepared->lines.reserve(found.body.size());
   for (size_t k = 0; k < found.body.size(); ++k) {
-    ByteView line = found.body[k];
+    ByteView line{at, found.body[k].length};
+    std::memcpy(at, found.body[k].bytes, line.length);
+    at += line.length;
     uint32_t first = static_cast<uint32_t>(prepared->pieces.size());
     CutBodyLine(line.bytes, line.length, &prepared->pieces);
     bool literal_dot = false;
     for (size_t k = first; k < prepared->pieces.size(); ++k) {
       const BodyPiece& piece = prepared->pieces[k];
-      if (piece.slot == BodyPiece::kLiteral && std::memchr(line.bytes + piece.start, '.', piece.length))
-        literal_dot = true;
+      if (std::memchr(line.bytes + piece.start, '.', piece.literal)) literal_dot = true;
     }
     prepared->lines.push_back(BodyLine{line, first,
                                        static_cast<uint32_t>(prepared->pieces.size()) - first,

@@ -14,6 +14,11 @@
 #include "expander/byte_view.h"
 #include "expander/macro_library.h"
 
+// Bytes that may be read behind each text an expansion copies from (a prepared
+// definition's body lines and defaults, the call's argument text, a label), so that a copy
+// moves whole 16-byte words.
+constexpr size_t kWordSlack = 16;
+
 // A body line cut into pieces once, and where it stands in its library.
 struct BodyLine {
   ByteView text;
@@ -25,12 +30,14 @@ struct BodyLine {
 };
 
 // A definition resolved and prepared for expansion: the header's defaults split, the body
-// cut into pieces. The lines point into the library's bytes.
+// cut into pieces. The header points into the library's bytes; the header's argument list
+// and the body lines are copied end to end into bytes, kWordSlack bytes behind them.
 struct PreparedDefinition {
   ByteView header;
   uint16_t file;                   // the library's index in the run's table of files
   uint32_t headerLine;             // the header's line number there
-  std::string headerArguments;     // the header's argument list
+  std::vector<char> bytes;
+  ByteView headerArguments;        // the header's argument list
   std::vector<ByteView> defaults;  // the same, split
   std::vector<BodyLine> lines;
   std::vector<BodyPiece> pieces;
@@ -39,8 +46,7 @@ struct PreparedDefinition {
 // The call names of a run resolved so far, by "object.method": the prepared definition, or
 // none when the call has no definition.
 struct ResolvedCalls {
-  std::unordered_map<std::string, std::unique_ptr<PreparedDefinition>, ViewHash,
-                     std::equal_to<>>
+  std::unordered_map<std::string, std::unique_ptr<PreparedDefinition>, ViewHash, ViewEqual>
       byName;
 };
 

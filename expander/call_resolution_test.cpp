@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "expander/expander_test_support.h"
 #include "tests/scratch_dir.h"
@@ -31,7 +32,7 @@ TEST_F(CallResolutionTest, APreparedDefinitionHasItsDefaultsPiecesAndLines) {
   const PreparedDefinition* d = Resolve(&t, "Video", "Print");
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->header.view(), "Print(0,7) ; shows");
-  EXPECT_EQ(d->headerArguments, "0,7");
+  EXPECT_EQ(d->headerArguments.view(), "0,7");
   ASSERT_EQ(d->defaults.size(), 2u);
   EXPECT_EQ(d->defaults[1].view(), "7");
   ASSERT_EQ(d->lines.size(), 2u);
@@ -57,6 +58,29 @@ TEST_F(CallResolutionTest, EachNameIsResolvedOncePerRun) {
   const PreparedDefinition* again = Resolve(&next, "Video", "Print");
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(again->lines[0].text.view(), " changed");
+}
+
+// Names that differ in a byte or two, more than the first table holds: each is answered
+// with its own definition (or none) after the table has grown, and resolved once.
+TEST_F(CallResolutionTest, ManyNamesKeepTheirOwnDefinitions) {
+  std::string library;
+  for (int k = 0; k < 300; k += 2) library += "M" + std::to_string(k) + "\r\n x" + std::to_string(k) + "\r\n.\r\n";
+  std::ofstream(scratch_.path + "/Many.mac", std::ios::binary) << library;
+  TestRun t(SettingsFor(scratch_.path + "/main.src", "/nonexistent/brismond"));
+  std::vector<const PreparedDefinition*> first;
+  for (int k = 0; k < 300; ++k) first.push_back(Resolve(&t, "Many", "M" + std::to_string(k)));
+  for (int k = 0; k < 300; ++k) {
+    SCOPED_TRACE(k);
+    const PreparedDefinition* d = Resolve(&t, "Many", "M" + std::to_string(k));
+    EXPECT_EQ(d, first[k]);
+    if (k % 2) {
+      EXPECT_EQ(d, nullptr);
+    } else {
+      ASSERT_NE(d, nullptr);
+      EXPECT_EQ(d->lines[0].text.view(), " x" + std::to_string(k));
+    }
+  }
+  EXPECT_EQ(t.run.resolved.byName.size(), 300u);
 }
 
 }  // namespace

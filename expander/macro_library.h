@@ -46,7 +46,7 @@ struct MacroLibraries {
   std::string sourceDirectory;   // the source's directory part, as given
   std::vector<std::string> libraryDirectories;  // the folders sought next, each ended by "/"
   std::string programDirectory;  // the program's
-  std::unordered_map<std::string, MacroLibrary, ViewHash, std::equal_to<>> byPath;
+  std::unordered_map<std::string, MacroLibrary, ViewHash, ViewEqual> byPath;
 };
 
 // Libraries are sought beside source (a DOS name), then in each of library_dirs (DOS names

@@ -220,13 +220,11 @@ std::vector<Bytes> Lines(LineList* list) {
 void CheckCallBinding(const Bytes& input) {
   Bytes text = Cut(input);
   Text t(text);
-  char out[Text::kMax];
-  ExpectText(Text(t.data(), CallObjectLength(t.data(), t.size())), ModelObject(text),
-             "CallObjectLength", input);
-  ExpectText(Text(out, CallMethodInto(t.data(), t.size(), out)), ModelMethod(text),
-             "CallMethodInto", input);
-  ExpectText(Text(out, CallArgumentsInto(t.data(), t.size(), out)), ModelArguments(text),
-             "CallArgumentsInto", input);
+  CallParts parts;
+  CutCall(t.data(), t.size(), &parts);
+  ExpectText(Text(t.data(), parts.objectLength), ModelObject(text), "CutCall object", input);
+  ExpectText(Text(parts.method.view()), ModelMethod(text), "CutCall method", input);
+  ExpectText(Text(parts.arguments.view()), ModelArguments(text), "CutCall arguments", input);
   std::vector<ByteView> arguments;
   SplitArgumentViews(t.view(), &arguments);
   std::vector<Bytes> got;

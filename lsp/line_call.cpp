@@ -13,10 +13,11 @@ bool CallInLine(const Text& line, LineCall* call) {
   if (!RecogniseCall(line.data(), line.size(), work, &span)) return false;
   call->text = Text(span.text, span.length);
   call->name = Text(span.text, span.nameLength);
-  char part[Text::kMax];
-  call->object = Text(span.text, CallObjectLength(span.text, span.length));
-  call->method = Text(part, CallMethodInto(span.text, span.length, part));
-  call->arguments = Text(part, CallArgumentsInto(span.text, span.length, part));
+  CallParts parts;
+  CutCall(span.text, span.length, &parts);
+  call->object = Text(span.text, parts.objectLength);
+  call->method = Text(parts.method.view());
+  call->arguments = Text(parts.arguments.view());
   // The working copy leaves control characters and quoted text out; where it is a stretch
   // of the line the columns are exact, else the call name is looked for in the line.
   if (span.text >= line.data() && span.text < line.data() + line.size()) {

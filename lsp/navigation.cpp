@@ -115,10 +115,11 @@ Json HoverAt(SourceAnalysis* analysis, DocumentStore* documents, TextPosition po
           std::to_string(definition->headerLine) + ".\n\n";
   std::vector<ByteView> arguments;
   SplitArgumentViews(at.call.arguments.view(), &arguments);
-  std::vector<Binding> bindings;
-  BindArguments(at.call.arguments.view(), definition->defaults, &bindings);
-  if (!bindings.empty()) text += "Parameters:\n";
-  for (size_t k = 0; k < bindings.size(); ++k) {
+  BindingList list;
+  BindArguments(at.call.arguments.view(), definition->defaults, &list);
+  const Binding* bindings = list.room.get();
+  if (list.count) text += "Parameters:\n";
+  for (size_t k = 0; k < list.count; ++k) {
     std::string_view value = bindings[k].value ? std::string_view(bindings[k].value, bindings[k].valueLength) : "";
     text += "- @" + std::to_string(k + 1) + " = " + Code(value);
     if (k < definition->defaults.size()) text += " (default " + Code(definition->defaults[k].view()) + ")";
