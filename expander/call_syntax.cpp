@@ -1,119 +1,209 @@
 // Call recognition on a cleaned working copy of a source line: control characters, the
 // comment and double-quoted text outside parentheses are set aside before a "." is sought.
+//
+// Each scan looks at sixteen bytes at once for the bytes that end it. The scans run on
+// the line itself, where the working copy is a stretch of it, until they meet a byte that
+// cleaning would change (a control character behind the first printable byte, a double
+// quote); the working copy is then built and the same scans run on it.
 #include "expander/call_syntax.h"
+
+#include <emmintrin.h>
 
 #include <cstdint>
 #include <cstring>
 
-
 namespace {
 
-// Blank and "!" bound a call text on both sides (control characters are cleaned away).
-bool IsDelimiter(unsigned char c) { return c <= 0x21; }
-
-// True when one of the n bytes is a control character (below 0x20); eight at a time.
-bool HasControlCharacter(const char* bytes, size_t n) {
-  constexpr uint64_t kOnes = 0x0101010101010101u;
-  constexpr uint64_t kHighs = 0x8080808080808080u;
-  size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    uint64_t word;
-    std::memcpy(&word, bytes + i, 8);
-    if ((word - kOnes * 0x20) & ~word & kHighs) return true;  // some byte below 0x20
-  }
-  if (n >= 8 && i < n) {  // the last eight bytes, overlapping the words before
-    uint64_t word;
-    std::memcpy(&word, bytes + n - 8, 8);
-    return ((word - kOnes * 0x20) & ~word & kHighs) != 0;
-  }
-  for (; i < n; ++i)
-    if (static_cast<unsigned char>(bytes[i]) < 0x20) return true;
-  return false;
-}
-
-// A stretch of bytes: a working copy, or a step's result.
-struct Bytes {
-  const char* data;
+// Bytes a scan reads sixteen at a time: size of them count, readable can be read.
+struct Stretch {
+  const char* bytes;
   size_t size;
+  size_t readable;  // at least 16 (a short stretch is read from a padded copy)
 };
 
-// The three cleaning steps. Each gives its result as a stretch of its input when it only
-// cuts the input, and otherwise builds it in out (room for 255 bytes, which may hold the
-// input).
-Bytes CleanBytes(Bytes in, char* out) {
-  // Control characters are removed, not blanked ('start:<tab>x' becomes 'start:x'), so
-  // every blank and control character in front of the first other byte goes.
-  size_t first = 0;
-  constexpr uint64_t kBlanks = 0x2020202020202020u;
-  for (uint64_t word; first + 8 <= in.size; first += 8) {  // indentation, eight at a time
-    std::memcpy(&word, in.data + first, 8);
-    if (word != kBlanks) break;
-  }
-  while (first < in.size && static_cast<unsigned char>(in.data[first]) <= 0x20) ++first;
-  if (!HasControlCharacter(in.data + first, in.size - first))
-    return Bytes{in.data + first, in.size - first};
-  size_t length = 0;
-  for (size_t i = first; i < in.size; ++i) {
-    unsigned char c = static_cast<unsigned char>(in.data[i]);
-    if (c >= 0x20) out[length++] = static_cast<char>(c);
-  }
-  return Bytes{out, length};
+// The stretch of n bytes (fewer than sixteen) copied into padded (32 bytes), behind them
+// a byte that no scan stops at.
+Stretch ReadableStretch(const char* bytes, size_t n, char* padded) {
+  std::memset(padded, 'A', 32);
+  std::memcpy(padded, bytes, n);
+  return Stretch{padded, n, 32};
 }
 
-Bytes StripCommentBytes(Bytes in) {
-  const void* semicolon = std::memchr(in.data, ';', in.size);
-  if (semicolon) in.size = static_cast<size_t>(static_cast<const char*>(semicolon) - in.data);
-  return in;
+// The first position in [from, s.size) whose byte `stops` marks (it gives 0xFF for each
+// of sixteen bytes that ends the scan), or s.size.
+template <typename Stops>
+size_t ScanTo(const Stretch& s, size_t from, Stops stops) {
+  for (size_t at = from; at < s.size; at += 16) {
+    // Fewer than sixteen readable bytes left: the last sixteen, those in front of at dropped.
+    size_t load = at + 16 <= s.readable ? at : s.readable - 16;
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.bytes + load));
+    uint32_t hits = static_cast<uint32_t>(_mm_movemask_epi8(stops(v))) >> (at - load);
+    if (hits) {
+      size_t found = at + static_cast<size_t>(__builtin_ctz(hits));
+      return found < s.size ? found : s.size;
+    }
+  }
+  return s.size;
 }
 
-Bytes SquashBytes(Bytes in, char* out) {
-  if (!std::memchr(in.data, '"', in.size)) return in;  // only a double quote sets text aside
+// The bytes of s from at on (sixteen, or the fewer left) as bits, one per byte that
+// `marks` sets (it gives 0xFF for each of sixteen bytes).
+template <typename Marks>
+uint32_t MarkedBits(const Stretch& s, size_t at, Marks marks) {
+  // Fewer than sixteen readable bytes left: the last sixteen, those in front of at dropped.
+  size_t load = at + 16 <= s.readable ? at : s.readable - 16;
+  __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.bytes + load));
+  return static_cast<uint32_t>(_mm_movemask_epi8(marks(v))) >> (at - load);
+}
+
+// The first printable byte (above 0x20) of s, or s.size.
+size_t FirstPrintable(const Stretch& s) {
+  auto printable = [](__m128i v) {
+    return _mm_cmpeq_epi8(_mm_max_epu8(v, _mm_set1_epi8(0x21)), v);
+  };
+  for (size_t at = 0; at < s.size; at += 16) {
+    uint32_t bits = MarkedBits(s, at, printable);
+    if (bits) return at + static_cast<size_t>(__builtin_ctz(bits));
+  }
+  return s.size;
+}
+
+// The bytes recognition looks at: delimiters (blank and "!", and control characters,
+// which cleaning removes), ".", "(", ")", ";" and '"'. Every other byte is part of
+// whatever stretch it stands in.
+__m128i Significant(__m128i v) {
+  auto equal = [v](char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
+  __m128i delimiter = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x21)), v);
+  __m128i parenthesis = _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(1)), _mm_set1_epi8(')'));
+  return _mm_or_si128(_mm_or_si128(delimiter, parenthesis),
+                      _mm_or_si128(_mm_or_si128(equal('.'), equal(';')), equal('"')));
+}
+
+// The significant bytes of a stretch, in order, from its first printable byte.
+struct SignificantBytes {
+  const Stretch& s;
+  size_t at;      // the sixteen bytes whose bits are left
+  uint32_t bits;  // of the significant bytes among them not yet visited
+
+  explicit SignificantBytes(const Stretch& stretch, size_t from)
+      : s(stretch), at(from), bits(from < stretch.size ? MarkedBits(stretch, from, Significant) : 0) {}
+  // The position of the next one, or s.size when there is none.
+  size_t Next() {
+    while (!bits) {
+      at += 16;
+      if (at >= s.size) return s.size;
+      bits = MarkedBits(s, at, Significant);
+    }
+    size_t p = at + static_cast<size_t>(__builtin_ctz(bits));
+    bits &= bits - 1;
+    return p < s.size ? p : s.size;
+  }
+};
+
+enum class Verdict { kNoCall, kCall, kCopyNeeded };
+
+// The call text [begin, call_end) of text, its name [begin, name_end), as span.
+Verdict Found(const char* text, size_t begin, size_t name_end, size_t call_end,
+              CallSpan* span) {
+  span->text = text + begin;
+  span->length = call_end - begin;
+  span->nameLength = name_end - begin;
+  return Verdict::kCall;
+}
+
+// Recognises the call in a working copy, or in a line that is one from its first
+// printable byte to its first ";" as long as recognition meets no control character or
+// double quote there (quotes_count: they give kCopyNeeded; in a working copy they are
+// ordinary bytes). Each significant byte is looked at once, in order: in front of the
+// first ".", in the call name behind it, in the argument list behind the "(" that ends
+// the name. The working copy ends in front of the first ";".
+Verdict RecogniseIn(const Stretch& s, bool quotes_count, CallSpan* span) {
+  const char* text = s.bytes;
+  const int set_aside_quote = quotes_count ? '"' : -1;
+  size_t begin = FirstPrintable(s);  // the blanks and control characters in front go
+  SignificantBytes bytes(s, begin);
+  size_t p;
+  unsigned char c;
+  for (;;) {  // the call text begins behind the last delimiter in front of the "."
+    p = bytes.Next();
+    if (p == s.size) return Verdict::kNoCall;
+    c = static_cast<unsigned char>(text[p]);
+    if (c == '.') break;
+    if (c <= 0x21) {
+      if (c < 0x20) return Verdict::kCopyNeeded;
+      begin = p + 1;
+    } else if (c == ';') {
+      return Verdict::kNoCall;
+    } else if (c == set_aside_quote) {
+      return Verdict::kCopyNeeded;
+    }
+  }
+  for (;;) {  // the name ends at a delimiter or a "("
+    p = bytes.Next();
+    if (p == s.size) return Found(text, begin, p, p, span);
+    c = static_cast<unsigned char>(text[p]);
+    if (c == '(') break;
+    if (c < 0x20 || c == set_aside_quote) return Verdict::kCopyNeeded;
+    if (c <= 0x21 || c == ';') return Found(text, begin, p, p, span);
+  }
+  size_t end = p;
+  for (;;) {  // the first ")" closes the argument list
+    p = bytes.Next();
+    if (p == s.size) return Found(text, begin, end, p, span);
+    c = static_cast<unsigned char>(text[p]);
+    if (c == ')') return Found(text, begin, end, p + 1, span);
+    if (c < 0x20 || c == set_aside_quote) return Verdict::kCopyNeeded;
+    if (c == ';') return Found(text, begin, end, p, span);
+  }
+}
+
+// The working copy of the line of n bytes in out (room for n bytes), its length returned:
+// control characters removed, not blanked ('start:<tab>x' becomes 'start:x'), the blanks in
+// front removed, the comment from the first ";" cut, double-quoted text outside
+// parentheses set aside (the opening quote and what it encloses go, the closing one
+// stays; a "(" opens a stretch even between quotes and the first ")" ends it).
+size_t BuildWorkingCopy(const char* line, size_t n, char* out) {
+  const void* semicolon = std::memchr(line, ';', n);
+  if (semicolon) n = static_cast<size_t>(static_cast<const char*>(semicolon) - line);
+  size_t i = 0;
+  while (i < n && static_cast<unsigned char>(line[i]) <= 0x20) ++i;
   bool outside_quotes = true;
   bool in_parentheses = false;
   size_t length = 0;
-  for (size_t i = 0; i < in.size; ++i) {
-    char c = in.data[i];
+  for (; i < n; ++i) {
+    char c = line[i];
+    if (static_cast<unsigned char>(c) < 0x20) continue;
     if (c == '"') outside_quotes = !outside_quotes;
     if (c == '(') in_parentheses = true;
     if (c == ')') in_parentheses = false;
     if (in_parentheses || outside_quotes) out[length++] = c;
   }
-  return Bytes{out, length};
+  return length;
+}
+
+// RecogniseIn on n bytes, read from a padded copy when they are fewer than sixteen.
+Verdict RecogniseInBytes(const char* bytes, size_t n, bool quotes_count, CallSpan* span) {
+  if (n >= 16) return RecogniseIn(Stretch{bytes, n, n}, quotes_count, span);
+  char padded[32];
+  Stretch s = ReadableStretch(bytes, n, padded);
+  Verdict verdict = RecogniseIn(s, quotes_count, span);
+  span->text = bytes + (span->text - s.bytes);
+  return verdict;
+}
+
+// The recognition of a line whose working copy is no stretch of it: the copy is built in
+// work. Kept out of the common path.
+[[gnu::noinline]] Verdict RecogniseInWorkingCopy(const char* line, size_t n, char* work,
+                                                 CallSpan* span) {
+  return RecogniseInBytes(work, BuildWorkingCopy(line, n, work), false, span);
 }
 
 }  // namespace
 
 bool RecogniseCall(const char* line, size_t n, char* work, CallSpan* span) {
-  // The working copy keeps a subset of the line's bytes: a line without "." holds no call.
-  const char* line_dot = static_cast<const char*>(std::memchr(line, '.', n));
-  if (!line_dot) return false;
-  Bytes copy = SquashBytes(StripCommentBytes(CleanBytes(Bytes{line, n}, work)), work);
-  const char* text = copy.data;
-  size_t size = copy.size;
-  // A copy that is a stretch of the line begins behind no "." of it (the blanks and control
-  // characters in front are no "."), so its first "." is the line's, if the stretch holds it.
-  const char* found = text >= line && text < line + n
-                          ? (line_dot < text + size ? line_dot : nullptr)
-                          : static_cast<const char*>(std::memchr(text, '.', size));
-  if (!found) return false;
-  size_t dot = static_cast<size_t>(found - text);
-
-  size_t begin = dot;
-  while (begin > 0 && !IsDelimiter(static_cast<unsigned char>(text[begin - 1]))) --begin;
-
-  size_t end = dot + 1;  // one past the call name
-  while (end < size && !IsDelimiter(static_cast<unsigned char>(text[end])) && text[end] != '(')
-    ++end;
-
-  size_t call_end = end;  // one past the call text
-  if (end < size && text[end] == '(') {
-    const void* close = std::memchr(text + end + 1, ')', size - end - 1);
-    call_end = close ? static_cast<size_t>(static_cast<const char*>(close) - text) + 1 : size;
-  }
-  span->text = text + begin;
-  span->length = call_end - begin;
-  span->nameLength = end - begin;
-  return true;
+  Verdict verdict = RecogniseInBytes(line, n, true, span);
+  if (verdict == Verdict::kCopyNeeded) verdict = RecogniseInWorkingCopy(line, n, work, span);
+  return verdict == Verdict::kCall;
 }
 
 void CollectCalls(LineList* source, LineList* result, RecognisedCalls* calls) {

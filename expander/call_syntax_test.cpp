@@ -182,4 +182,33 @@ TEST_F(CallSyntaxTest, AgreesWithTheStepsOnRandomLines) {
   }
 }
 
+// Lines of every length up to 255, mostly letters so that a call can stand anywhere:
+// its "." and its ends fall on each side of every sixteenth and sixty-fourth byte.
+TEST_F(CallSyntaxTest, AgreesWithTheStepsOnLongLines) {
+  const std::string alphabets[] = {
+      "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa .().;\"!\t",
+      "abcdefghijklmnopqrstuvwxyz      .(),",
+      "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx.( )\x01\"",
+      "\t\t\t\t\t\t    xy.(",
+  };
+  unsigned seed = 777;
+  for (const std::string& alphabet : alphabets) {
+    for (int round = 0; round < 6000; ++round) {
+      seed = seed * 1103515245u + 12345u;
+      size_t length = (seed >> 8) % 256;
+      std::string line;
+      for (size_t i = 0; i < length; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        line += alphabet[(seed >> 16) % alphabet.size()];
+      }
+      std::string name, expected_name;
+      std::string expected = StepByStepCall(line, &expected_name);
+      ASSERT_EQ(CallIn(line, &name), expected) << line;
+      if (!expected.empty()) {
+        ASSERT_EQ(name, expected_name) << line;
+      }
+    }
+  }
+}
+
 }  // namespace
