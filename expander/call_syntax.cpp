@@ -25,7 +25,7 @@ struct Stretch {
 // a byte that no scan stops at.
 Stretch ReadableStretch(const char* bytes, size_t n, char* padded) {
   std::memset(padded, 'A', 32);
-  std::memcpy(padded, bytes, n);
+  CopyBytes(padded, bytes, n);
   return Stretch{padded, n, 32};
 }
 
@@ -96,7 +96,7 @@ struct SignificantBytes {
     }
     size_t p = at + static_cast<size_t>(__builtin_ctz(bits));
     bits &= bits - 1;
-    return p < s.size ? p : s.size;
+    return p;  // no bit stands behind s.size: the bytes read there are no text's
   }
 };
 
@@ -117,9 +117,10 @@ Verdict Found(const char* text, size_t begin, size_t name_end, size_t call_end,
 // ordinary bytes). Each significant byte is looked at once, in order: in front of the
 // first ".", in the call name behind it, in the argument list behind the "(" that ends
 // the name. The working copy ends in front of the first ";".
-Verdict RecogniseIn(const Stretch& s, bool quotes_count, CallSpan* span) {
+template <bool quotes_count>
+Verdict RecogniseIn(const Stretch& s, CallSpan* span) {
   const char* text = s.bytes;
-  const int set_aside_quote = quotes_count ? '"' : -1;
+  constexpr int set_aside_quote = quotes_count ? '"' : -1;
   size_t begin = FirstPrintable(s);  // the blanks and control characters in front go
   SignificantBytes bytes(s, begin);
   size_t p;
@@ -182,11 +183,12 @@ size_t BuildWorkingCopy(const char* line, size_t n, char* out) {
 }
 
 // RecogniseIn on n bytes, read from a padded copy when they are fewer than sixteen.
-Verdict RecogniseInBytes(const char* bytes, size_t n, bool quotes_count, CallSpan* span) {
-  if (n >= 16) return RecogniseIn(Stretch{bytes, n, n}, quotes_count, span);
+template <bool quotes_count>
+Verdict RecogniseInBytes(const char* bytes, size_t n, CallSpan* span) {
+  if (n >= 16) return RecogniseIn<quotes_count>(Stretch{bytes, n, n}, span);
   char padded[32];
   Stretch s = ReadableStretch(bytes, n, padded);
-  Verdict verdict = RecogniseIn(s, quotes_count, span);
+  Verdict verdict = RecogniseIn<quotes_count>(s, span);
   span->text = bytes + (span->text - s.bytes);
   return verdict;
 }
@@ -195,13 +197,13 @@ Verdict RecogniseInBytes(const char* bytes, size_t n, bool quotes_count, CallSpa
 // work. Kept out of the common path.
 [[gnu::noinline]] Verdict RecogniseInWorkingCopy(const char* line, size_t n, char* work,
                                                  CallSpan* span) {
-  return RecogniseInBytes(work, BuildWorkingCopy(line, n, work), false, span);
+  return RecogniseInBytes<false>(work, BuildWorkingCopy(line, n, work), span);
 }
 
 }  // namespace
 
 bool RecogniseCall(const char* line, size_t n, char* work, CallSpan* span) {
-  Verdict verdict = RecogniseInBytes(line, n, true, span);
+  Verdict verdict = RecogniseInBytes<true>(line, n, span);
   if (verdict == Verdict::kCopyNeeded) verdict = RecogniseInWorkingCopy(line, n, work, span);
   return verdict == Verdict::kCall;
 }
