@@ -185,11 +185,10 @@ size_t BuildWorkingCopy(const char* line, size_t n, char* out) {
 // RecogniseIn on n bytes, read from a padded copy when they are fewer than sixteen.
 template <bool quotes_count>
 Verdict RecogniseInBytes(const char* bytes, size_t n, CallSpan* span) {
-  if (n >= 16) return RecogniseIn<quotes_count>(Stretch{bytes, n, n}, span);
   char padded[32];
-  Stretch s = ReadableStretch(bytes, n, padded);
+  Stretch s = n >= 16 ? Stretch{bytes, n, n} : ReadableStretch(bytes, n, padded);
   Verdict verdict = RecogniseIn<quotes_count>(s, span);
-  span->text = bytes + (span->text - s.bytes);
+  if (verdict == Verdict::kCall) span->text = bytes + (span->text - s.bytes);
   return verdict;
 }
 
