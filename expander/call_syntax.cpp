@@ -1,10 +1,10 @@
 // Call recognition on a cleaned working copy of a source line: control characters, the
 // comment and double-quoted text outside parentheses are set aside before a "." is sought.
 //
-// Each scan looks at sixteen bytes at once for the bytes that end it. The scans run on
-// the line itself, where the working copy is a stretch of it, until they meet a byte that
-// cleaning would change (a control character behind the first printable byte, a double
-// quote); the working copy is then built and the same scans run on it.
+// The bytes recognition looks at are found sixteen at a time and visited once, in order.
+// They are read in the line itself, where the working copy is a stretch of it, until one
+// is a byte that cleaning would change (a control character behind the first printable
+// byte, a double quote); the working copy is then built and read the same way.
 #include "expander/call_syntax.h"
 
 #include <emmintrin.h>
@@ -27,23 +27,6 @@ Stretch ReadableStretch(const char* bytes, size_t n, char* padded) {
   std::memset(padded, 'A', 32);
   CopyBytes(padded, bytes, n);
   return Stretch{padded, n, 32};
-}
-
-// The first position in [from, s.size) whose byte `stops` marks (it gives 0xFF for each
-// of sixteen bytes that ends the scan), or s.size.
-template <typename Stops>
-size_t ScanTo(const Stretch& s, size_t from, Stops stops) {
-  for (size_t at = from; at < s.size; at += 16) {
-    // Fewer than sixteen readable bytes left: the last sixteen, those in front of at dropped.
-    size_t load = at + 16 <= s.readable ? at : s.readable - 16;
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.bytes + load));
-    uint32_t hits = static_cast<uint32_t>(_mm_movemask_epi8(stops(v))) >> (at - load);
-    if (hits) {
-      size_t found = at + static_cast<size_t>(__builtin_ctz(hits));
-      return found < s.size ? found : s.size;
-    }
-  }
-  return s.size;
 }
 
 // The bytes of s from at on (sixteen, or the fewer left) as bits, one per byte that
