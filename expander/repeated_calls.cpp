@@ -44,7 +44,7 @@ void FillTable(LineList* list, NameTable* table) {
   for (uint32_t i = 0; i < n; ++i) {
     std::string_view name = table->names[i];
     size_t at = static_cast<size_t>((uint64_t{hash(name)} * 0x9E3779B97F4A7C15u) >> (64 - bits));
-    while (first_index[at] != 0 && table->names[first_index[at] - 1] != name)
+    while (first_index[at] != 0 && !ViewEqual()(table->names[first_index[at] - 1], name))
       at = (at + 1) & (slots - 1);
     if (first_index[at] == 0) first_index[at] = i + 1;
     table->first[i] = first_index[at] - 1;
