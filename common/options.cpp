@@ -129,6 +129,14 @@ std::string WrongOptionText(const ProgramAbout& about, std::string_view complain
   return text;
 }
 
+bool StartProgram(int argc, char** argv, BreakMode mode, const ProgramAbout& about,
+                  int* exit_code) {
+  StartProgramEnd(mode);
+  CommandLineInit(argc, argv);
+  *exit_code = 0;
+  return HandleOptions(about, exit_code);
+}
+
 int UsageError(const ProgramAbout& about, std::string_view complaint) {
   WriteToStandardError(WrongOptionText(about, complaint));
   return kUsageExitCode;

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/program_end.h"
+
 // One option of a program: "--NAME=VALUE" when it takes a value, "--NAME" when it is a
 // flag. Given twice, a value option keeps both values, in order.
 struct OptionSpec {
@@ -44,6 +46,12 @@ constexpr int kUsageExitCode = 64;
 // kUsageExitCode). Otherwise false: the program runs, with the options' values kept.
 // REQUIRES: CommandLineInit done; nothing read or written yet.
 bool HandleOptions(const ProgramAbout& about, int* exit_code);
+
+// The start every program makes, as its main's first statement: the end handling in mode
+// (StartProgramEnd, before anything else), the command line, then HandleOptions. True
+// when the options decided the run; *exit_code is then its exit code.
+bool StartProgram(int argc, char** argv, BreakMode mode, const ProgramAbout& about,
+                  int* exit_code);
 
 // Whether --NAME (or --NAME=VALUE) was given.
 bool OptionGiven(std::string_view name);

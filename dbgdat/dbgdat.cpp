@@ -40,10 +40,8 @@ void WriteDebugTable(DosFile* file, DosFile* table) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  StartProgramEnd(BreakMode::kEndsAtOnce);
-  CommandLineInit(argc, argv);
   int code = 0;
-  if (HandleOptions(kAbout, &code)) return code;
+  if (StartProgram(argc, argv, BreakMode::kEndsAtOnce, kAbout, &code)) return code;
   ConsoleOpen();  // only the run-time error stop ever writes to it
   DosFile input;
   DosOpenRead(Arg(1), &input);  // before debug.dat is touched

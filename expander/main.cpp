@@ -53,10 +53,8 @@ RunSettings SettingsFromOptions() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  StartProgramEnd(BreakMode::kNoticedLater);
-  CommandLineInit(argc, argv);
   int code = 0;
-  if (HandleOptions(kAbout, &code)) return code;
+  if (StartProgram(argc, argv, BreakMode::kNoticedLater, kAbout, &code)) return code;
   RunSettings settings = SettingsFromOptions();
   std::string product =
       settings.output.empty() ? ChangeExtension(settings.source, "asm") : settings.output;

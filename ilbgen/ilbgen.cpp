@@ -24,10 +24,8 @@ const ProgramAbout kAbout = {
 }  // namespace
 
 int main(int argc, char** argv) {
-  StartProgramEnd(BreakMode::kEndsAtOnce);
-  CommandLineInit(argc, argv);
   int code = 0;
-  if (HandleOptions(kAbout, &code)) return code;
+  if (StartProgram(argc, argv, BreakMode::kEndsAtOnce, kAbout, &code)) return code;
   ConsoleOpen();
   bool depfile = ArgCount() == 2 && !DepfileName().empty();
   if (depfile && !HoldProductForDepfile(DepfileName(), Arg(2)))

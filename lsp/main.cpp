@@ -25,10 +25,8 @@ const ProgramAbout kAbout = {
 }  // namespace
 
 int main(int argc, char** argv) {
-  StartProgramEnd(BreakMode::kEndsAtOnce);
-  CommandLineInit(argc, argv);
   int code = 0;
-  if (HandleOptions(kAbout, &code)) return code;
+  if (StartProgram(argc, argv, BreakMode::kEndsAtOnce, kAbout, &code)) return code;
   if (ArgCount() > 0) return UsageError(kAbout, "unexpected argument '" + std::string(Arg(1)) + "'");
   // The protocol's streams are the server's alone: a run that reads standard input (an
   // include line "#" alone) reads nothing, and what a run would show goes to the log.
