@@ -7,21 +7,12 @@
 # Usage: bash tests/blocked_break.sh [BIN_DIR]
 set -uo pipefail
 bin=$(realpath "${1:-build/bin}")
-work=$(mktemp -d)
-# Only this shell cleans up: a child that a signal meets before it runs its program is
-# a copy of this shell, traps included.
+source "$(dirname "$(realpath "$0")")/attack_setup.sh"
+# The FIFO descriptors are closed first, so that nothing waits on them at the end.
 trap 'exec 3>&- 4>&-; [ "$BASHPID" = "$$" ] && rm -rf "$work"' EXIT
-cd "$work" || exit 1
-printf 'old\r\n' > old.bytes  # what a product holds before each run
 # Standard input that nobody writes: a FIFO held open here (descriptor 4), never ended.
 mkfifo in
 exec 4<>in
-
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
 
 awk 'BEGIN { for (i = 0; i < 4000; i++) printf "        mov ax, %d ; a plain line\r\n", i }' > plain.src
 cp plain.src plain.txt
@@ -156,10 +147,6 @@ if strace -o /dev/null true 2>/dev/null; then
   done
 fi
 
-if [ -s stderr.log ]; then
-  echo "the programs wrote on standard error:" >&2
-  head -n 5 stderr.log >&2
-  failures=$((failures + 1))
-fi
+check_stderr_log
 echo "${#cases[@]} runs broken while they wait, $injected breaks at a chosen call, $failures failures"
 [ "$failures" = 0 ]

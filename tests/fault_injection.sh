@@ -5,22 +5,11 @@
 # Usage: bash tests/fault_injection.sh [BIN_DIR]   (exit code 77: strace cannot run here)
 set -uo pipefail
 bin=$(realpath "${1:-build/bin}")
-work=$(mktemp -d)
-# Only this shell cleans up: a child that a signal meets before it runs its program is
-# a copy of this shell, traps included.
-trap '[ "$BASHPID" = "$$" ] && rm -rf "$work"' EXIT
-cd "$work" || exit 1
-printf 'old\r\n' > old.bytes  # what a product holds before each run
+source "$(dirname "$(realpath "$0")")/attack_setup.sh"
 if ! strace -o /dev/null true 2>/dev/null; then
   echo "strace cannot trace here" >&2
   exit 77
 fi
-
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
 
 mkdir spr
 printf 'AB' > spr/a.spr

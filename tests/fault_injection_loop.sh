@@ -9,11 +9,7 @@ set -uo pipefail
 bin=$(realpath "${1:-build/bin}")
 calls=${2:-12}
 command -v strace >/dev/null || { echo "strace is not installed" >&2; exit 77; }
-work=$(mktemp -d)
-# Only this shell cleans up: a child that a signal meets before it runs its program is
-# a copy of this shell, traps included.
-trap '[ "$BASHPID" = "$$" ] && rm -rf "$work"' EXIT
-cd "$work"
+source "$(dirname "$(realpath "$0")")/attack_setup.sh"
 # The device that products link to: a null device of its own where one may be made (root),
 # never the machine's /dev/null unless that really is one (a broken machine may have a file).
 device=$work/null-device

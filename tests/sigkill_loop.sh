@@ -5,11 +5,7 @@
 set -euo pipefail
 brismond=$(realpath "${1:-build/bin/brismond}")
 kills=${2:-100}
-work=$(mktemp -d)
-# Only this shell cleans up: a child that a signal meets before it runs its program is
-# a copy of this shell, traps included.
-trap '[ "$BASHPID" = "$$" ] && rm -rf "$work"' EXIT
-cd "$work"
+source "$(dirname "$(realpath "$0")")/attack_setup.sh"
 
 # About 8 MB of plain lines: the write takes long enough to be interrupted.
 awk 'BEGIN { for (i = 0; i < 65000; i++) printf "        mov ax, %d ; a plain line, long enough to make the file large %0100d\r\n", i, i }' > big.src

@@ -9,19 +9,8 @@
 set -uo pipefail
 bin=$(realpath "${1:-build/bin}")
 kills=${2:-2}
-work=$(mktemp -d)
-# Only this shell cleans up: a child that a signal meets before it runs its program is
-# a copy of this shell, traps included.
-trap '[ "$BASHPID" = "$$" ] && rm -rf "$work"' EXIT
-cd "$work" || exit 1
-printf 'old\r\n' > old.bytes  # what a product holds before each run
+source "$(dirname "$(realpath "$0")")/attack_setup.sh"
 ulimit -c 0  # the signals that dump core leave nothing here
-
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
 
 # The inputs, and each product's whole new bytes.
 awk 'BEGIN { for (i = 0; i < 30000; i++) printf "        mov ax, %d ; a plain line to make the file large\r\n", i }' > big.src
@@ -161,10 +150,6 @@ for entry in "${runs[@]}"; do
   done
 done
 
-if [ -s stderr.log ]; then
-  echo "the programs wrote on standard error:" >&2
-  head -n 5 stderr.log >&2
-  failures=$((failures + 1))
-fi
+check_stderr_log
 echo "${#signals[@]} signals: $injected runs with a signal at a chosen call, $killed killed runs, $failures failures"
 [ "$failures" = 0 ]
