@@ -677,6 +677,27 @@ TEST_F(ProductsTest, PlantedLinksInSharedDirectoriesAreNeverFollowed) {
     bool to_device;      // else to the victim's own regular file
   };
   const Shared shared[] = {{"sticky 1777", 01777}, {"group-shared 3770", 03770}};
+  // The shared room d, new: the inputs and the product's other files ("old"), all the
+  // victim's.
+  auto MakeRoom = [&](const Shared& d, const auto& k) {
+    std::string room = dir_ + "/shared";
+    std::filesystem::remove_all(room);
+    WriteInputs("shared");
+    for (const std::string& other : k.others) Write("shared/" + other, "old");
+    chown(room.c_str(), 0, static_cast<gid_t>(victim));
+    chmod(room.c_str(), d.mode);
+    for (const auto& entry : std::filesystem::directory_iterator(room))
+      lchown(entry.path().c_str(), static_cast<uid_t>(victim), static_cast<gid_t>(victim));
+    return room;
+  };
+  // The product's other files as they were, and no file in the room but the known ones.
+  auto ExpectRoomKept = [&](const std::string& room, const auto& k) {
+    for (const std::string& other : k.others) EXPECT_EQ(Read("shared/" + other), "old");
+    std::vector<std::string> known = InputNames();
+    known.insert(known.end(), k.others.begin(), k.others.end());
+    known.push_back(k.product);
+    EXPECT_EQ(Strays(room, known), std::vector<std::string>());
+  };
   const Planted planted[] = {{"by the directory's owner, to a file", 0, false},
                              {"by another user, to a file", planter, false},
                              {"by another user, to a device", planter, true}};
@@ -684,14 +705,7 @@ TEST_F(ProductsTest, PlantedLinksInSharedDirectoriesAreNeverFollowed) {
     for (const Planted& p : planted) {
       for (const Kind& k : Kinds()) {
         SCOPED_TRACE(std::string(d.label) + ", " + p.label + ": " + k.label);
-        std::string room = dir_ + "/shared";
-        std::filesystem::remove_all(room);
-        WriteInputs("shared");
-        for (const std::string& other : k.others) Write("shared/" + other, "old");
-        chown(room.c_str(), 0, static_cast<gid_t>(victim));
-        chmod(room.c_str(), d.mode);
-        for (const auto& entry : std::filesystem::directory_iterator(room))
-          lchown(entry.path().c_str(), static_cast<uid_t>(victim), static_cast<gid_t>(victim));
+        std::string room = MakeRoom(d, k);
         Write("precious", "precious");
         chown(Path("precious").c_str(), static_cast<uid_t>(victim), static_cast<gid_t>(victim));
         std::string target = p.to_device ? device : Path("precious");
@@ -705,11 +719,7 @@ TEST_F(ProductsTest, PlantedLinksInSharedDirectoriesAreNeverFollowed) {
         EXPECT_TRUE(S_ISLNK(Mode("shared/" + k.product)));
         EXPECT_EQ(std::filesystem::read_symlink(link).string(), target);
         EXPECT_EQ(Read("precious"), "precious");
-        for (const std::string& other : k.others) EXPECT_EQ(Read("shared/" + other), "old");
-        std::vector<std::string> known = InputNames();
-        known.insert(known.end(), k.others.begin(), k.others.end());
-        known.push_back(k.product);
-        EXPECT_EQ(Strays(room, known), std::vector<std::string>());
+        ExpectRoomKept(room, k);
       }
     }
   }
@@ -718,14 +728,7 @@ TEST_F(ProductsTest, PlantedLinksInSharedDirectoriesAreNeverFollowed) {
   for (const Shared& d : shared) {
     for (const Kind& k : Kinds()) {
       SCOPED_TRACE(std::string(d.label) + ", a FIFO by another user: " + k.label);
-      std::string room = dir_ + "/shared";
-      std::filesystem::remove_all(room);
-      WriteInputs("shared");
-      for (const std::string& other : k.others) Write("shared/" + other, "old");
-      chown(room.c_str(), 0, static_cast<gid_t>(victim));
-      chmod(room.c_str(), d.mode);
-      for (const auto& entry : std::filesystem::directory_iterator(room))
-        lchown(entry.path().c_str(), static_cast<uid_t>(victim), static_cast<gid_t>(victim));
+      std::string room = MakeRoom(d, k);
       std::string fifo = room + "/" + k.product;
       ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
       chmod(fifo.c_str(), 0666);
@@ -741,11 +744,7 @@ TEST_F(ProductsTest, PlantedLinksInSharedDirectoriesAreNeverFollowed) {
       EXPECT_EQ(r.exit_code, 5) << r.out;
       EXPECT_LE(got, 0) << "the FIFO's reader took bytes";
       EXPECT_TRUE(S_ISFIFO(Mode("shared/" + k.product)));
-      for (const std::string& other : k.others) EXPECT_EQ(Read("shared/" + other), "old");
-      std::vector<std::string> known = InputNames();
-      known.insert(known.end(), k.others.begin(), k.others.end());
-      known.push_back(k.product);
-      EXPECT_EQ(Strays(room, known), std::vector<std::string>());
+      ExpectRoomKept(room, k);
     }
   }
   // The runner's own link there is replaced as anywhere, its target left alone.
