@@ -30,6 +30,14 @@ constexpr Keys MakeKeys() {
 
 constexpr Keys kKeys = MakeKeys();
 
+}  // namespace
+
+std::string_view ParameterKey(size_t n) {
+  return std::string_view(kKeys.digits[n].data(), kKeys.length[n]);
+}
+
+namespace {
+
 // The characters the cutting and splitting look for, so that a scan tests one table entry
 // per character.
 enum : uint8_t { kAt = kValueHasAt, kDot = kValueHasDot, kOpen = 4, kClose = 8, kComma = 16 };
@@ -175,9 +183,10 @@ uint8_t MarksOf(ByteView value) {
 
 // Sets binding to the pair of parameter number n (its label room left as it is).
 void Bind(Binding* binding, size_t n, ByteView value, uint8_t marks) {
-  binding->key = kKeys.digits[n].data();
+  std::string_view key = ParameterKey(n);
+  binding->key = key.data();
   binding->value = value.bytes;
-  binding->keyLength = kKeys.length[n];
+  binding->keyLength = static_cast<uint8_t>(key.size());
   binding->valueLength = value.length;
   binding->valueMarks = marks & (kAt | kDot);
 }
@@ -190,10 +199,6 @@ void GrowBindings(BindingList* list) {
   std::copy(list->room.get(), list->room.get() + list->count, room.get());
   list->room = std::move(room);
   list->roomSize = size;
-}
-
-std::string_view ParameterKey(size_t n) {
-  return std::string_view(kKeys.digits[n].data(), kKeys.length[n]);
 }
 
 // The argument text and the method both skip the argument list, so its "(" is found once.
