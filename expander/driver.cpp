@@ -53,16 +53,16 @@ int OpenInclude(ExpanderState* run, std::string_view name, LineOrigin origin, Do
 // name that was cut is no file's; one that ends at a NUL before the cut was not cut.
 void LoadInclude(ExpanderState* run, std::string_view name, bool cut, LineOrigin origin,
                  LineList* list, uint32_t handled) {
-  DosFile file;
+  DosFile* file = &run->files.reading;
   uint16_t id = LineOrigin::kNoFile;
   bool name_cut = cut && name.find('\0') == std::string_view::npos;
-  int err = name_cut ? 0 : OpenInclude(run, name, origin, &file, &id);
+  int err = name_cut ? 0 : OpenInclude(run, name, origin, file, &id);
   if (name_cut || err != 0) {
     ReportFileNotFound(run, name, err, origin);
     EndProgram(1);
   }
-  AppendFileLines(list, &file, id, handled);
-  DosClose(&file);
+  AppendFileLines(list, file, id, handled);
+  DosClose(file);
 }
 
 // The line's call, recognised by the collection before the pass (calls, from next_call
@@ -192,11 +192,11 @@ int RunExpansion(ExpanderState* run) {
 namespace {
 
 int ExpandAndSave(ExpanderState* run) {
-  DosFile file;
+  DosFile* file = &run->files.reading;
   uint16_t id = LineOrigin::kNoFile;
-  OpenSource(&run->files, run->settings.source, FileRole::kSource, &file, &id);
-  AppendFileLines(&run->text, &file, id, 0);
-  DosClose(&file);
+  OpenSource(&run->files, run->settings.source, FileRole::kSource, file, &id);
+  AppendFileLines(&run->text, file, id, 0);
+  DosClose(file);
   // The loaded text is collected once: the listing and the first pass both use it.
   LineList loaded_calls, listing;
   Init(&loaded_calls, &run->storage);

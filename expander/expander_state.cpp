@@ -28,6 +28,7 @@ void Done(ExpanderState* run) {
   Done(&run->expansions);
   run->files.read.clear();
   run->files.byName.clear();
+  run->files.reading = DosFile();
   run->recognised = RecognisedCalls();
   run->room = ExpansionRoom();
   Done(&run->storage);

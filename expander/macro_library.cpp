@@ -139,10 +139,10 @@ char* LineRoom(MacroLibrary* library, uint32_t* offset) {
 // the run.
 void LoadLibrary(SourceFiles* files, std::string_view path, MacroLibrary* library) {
   if (library->loaded) return;
-  DosFile file;
-  OpenSource(files, path, FileRole::kLibrary, &file, &library->file);
+  DosFile* file = &files->reading;
+  OpenSource(files, path, FileRole::kLibrary, file, &library->file);
   TextReader text;
-  TextStart(&text, &file);
+  TextStart(&text, file);
   TextLineView lines[kLinesPerReading];
   for (size_t n; (n = ReadTextLines(&text, lines, kLinesPerReading)) > 0;) {
     for (const TextLineView* line = lines; line != lines + n; ++line) {
@@ -156,7 +156,7 @@ void LoadLibrary(SourceFiles* files, std::string_view path, MacroLibrary* librar
       IndexLine(library, offset);
     }
   }
-  DosClose(&file);
+  DosClose(file);
   library->loaded = true;
 }
 
@@ -208,19 +208,25 @@ std::string LibraryPath(std::string_view directory, std::string_view object) {
 // otherwise. Each path is probed once per run.
 MacroLibrary* DecidingLibrary(MacroLibraries* libraries, SourceFiles* files,
                               std::string_view object, std::string* found_path = nullptr) {
-  for (const std::string& path : LibraryPlaces(libraries, object)) {
-    MacroLibrary* library = LibraryAt(libraries, path);
+  MacroLibrary* deciding = nullptr;
+  const std::string* path = nullptr;  // its key in the table, which lives as long as the run
+  for (const std::string& place : LibraryPlaces(libraries, object)) {
+    MacroLibrary* library = LibraryAt(libraries, place);
     if (!library->probed) {
-      library->exists = CanOpenSource(files, path);
+      library->exists = CanOpenSource(files, place);
       library->probed = true;
     }
     if (library->exists) {
-      LoadLibrary(files, path, library);
-      if (found_path) *found_path = path;
-      return library;
+      deciding = library;
+      path = &libraries->byPath.find(place)->first;
+      break;
     }
   }
-  return nullptr;
+  if (!deciding) return nullptr;
+  // Loaded once the list of places is gone: a load that ends the run leaves nothing behind.
+  LoadLibrary(files, *path, deciding);
+  if (found_path) *found_path = *path;
+  return deciding;
 }
 
 }  // namespace

@@ -217,6 +217,33 @@ TEST_F(OriginsTest, AHostedRunsEndComesBackWithItsMessages) {
   EXPECT_EQ(RunExpansionHosted(&missing.run), 2);  // the run-time error stop's number
 }
 
+// A hosted run that ends early leaves none of its memory behind, for a server runs one
+// after another: the sanitizer build's leak check fails the tests otherwise. The names are
+// long enough to be held on the heap.
+TEST_F(OriginsTest, AHostedRunsEarlyEndLeavesNothingBehind) {
+  const std::string source = "a-source-with-a-long-name.src";
+  const std::string include = "an-include-with-a-long-name.inc";
+  struct Case {
+    const char* what;
+    std::string source;
+    const char* bytes;  // nullptr: no such source
+    int code;
+  } cases[] = {
+      {"an include not found", source, " Video.NewLine\r\n#a-missing-include-file.inc\r\n", 1},
+      {"an include not found inside one read", source, "#an-include-with-a-long-name.inc\r\n", 1},
+      {"a source not found", "a-source-that-is-not-there.src", nullptr, 2},
+  };
+  for (const Case& c : cases) {
+    RunSettings settings = InMemory();
+    settings.source = c.source;
+    if (c.bytes) settings.memoryFiles.push_back(MemoryFile{c.source, c.bytes});
+    settings.memoryFiles.push_back(MemoryFile{include, "#another-missing-include.inc\r\n"});
+    TestRun t(settings);
+    EXPECT_EQ(RunExpansionHosted(&t.run), c.code) << c.what;
+    EXPECT_EQ(t.run.messages.size(), 1u) << c.what;  // what ended it
+  }
+}
+
 // Unresolved calls are data too, each with its line's origin.
 TEST_F(OriginsTest, UnresolvedCallsKnowTheirLines) {
   RunSettings settings = InMemory();

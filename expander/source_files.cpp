@@ -70,6 +70,7 @@ void Init(SourceFiles* files, const std::vector<MemoryFile>* memory) {
   files->read.clear();
   files->byName.clear();
   files->memory = memory;
+  files->reading = DosFile();
 }
 
 namespace {

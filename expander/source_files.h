@@ -37,6 +37,9 @@ struct SourceFiles {
   std::vector<SourceFile> read;
   std::unordered_map<std::string, uint16_t> byName;  // the index of each file's entry
   const std::vector<MemoryFile>* memory;
+  // The file being read, one at a time: held here rather than in the reader's frame, so
+  // that a run ended in the middle of a reading (a hosted one) leaves none of it behind.
+  DosFile reading;
 };
 
 void Init(SourceFiles* files, const std::vector<MemoryFile>* memory);

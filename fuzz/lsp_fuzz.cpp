@@ -57,11 +57,6 @@ void CheckOutput(const std::string& output, std::map<std::string, int> asked) {
 
 }  // namespace
 
-// A run that ends early (an include file not found, a run-time error) jumps back out of
-// RunExpansion, and what its frames held on the heap is not freed: the expander's hosted
-// run leaves it, and it would be every such input's finding. Every other leak is one.
-extern "C" const char* __lsan_default_suppressions() { return "leak:RunExpansion\n"; }
-
 // Freed blocks wait in a quarantine of 32 MB rather than AddressSanitizer's 256 MB: an input
 // frees a few megabytes at most (its runs' texts stay small), so a use after free is still
 // caught, and the process does not grow towards libFuzzer's memory limit.

@@ -62,11 +62,6 @@ bool StartLspServer(LspClient* client, const std::string& dir, const std::string
     dup2(err, 2);
     for (int fd : {in[0], in[1], out[0], out[1], err}) close(fd);
     if (chdir(dir.c_str()) != 0) _exit(126);
-    // A sanitized server's leak report leaves out what a hosted run's early end leaves. The
-    // path is quoted: a blank separates the sanitizer's options.
-    std::string suppressions =
-        std::string("suppressions=\"") + QUENOR_SOURCE_DIR + "/tests/lsp_server.supp\"";
-    setenv("LSAN_OPTIONS", suppressions.c_str(), 1);
     execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
