@@ -2,6 +2,7 @@
 # brismond against GNU m4, nasm -E and cp on the same generated work: checks that every
 # tool expanded it all, then prints median times, peak memory and the ratios.
 # Usage: bench/peers/run.sh [path/to/brismond] [runs]   (default build/bin/brismond, 30 runs)
+#        TMPDIR=DIR bench/peers/run.sh ...   (the work folder under DIR, e.g. /dev/shm)
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -34,6 +35,9 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 python3 "$here/generate.py" "$work"
 echo "brismond: $brismond ($(m4 --version | head -1); $(nasm -v); $(hyperfine --version))"
+# Replacing a file costs each tool disk work that depends on the file system under the work
+# folder (TMPDIR moves it), so the table names it.
+echo "work folder: $work ($(findmnt -n -o FSTYPE,OPTIONS -T "$work" 2>/dev/null || echo "file system unknown"))"
 # Without a controlling terminal brismond's console lines go to standard output, which
 # the measurement discards, instead of to the terminal.
 setsid --wait python3 "$here/measure.py" "$work" "$brismond" "$runs" </dev/null
