@@ -204,16 +204,21 @@ void CollectCalls(LineList* source, LineList* result, RecognisedCalls* calls) {
     if (!RecogniseCall(LineBytes(node), node->length, work, &span)) continue;
     AddBytes(result, span.text, span.nameLength, node->origin);
     if (calls) {
-      RecognisedCall call{index, 0, static_cast<uint8_t>(span.length),
-                          static_cast<uint8_t>(span.nameLength)};
       const char* bytes = LineBytes(node);
+      uint32_t at;
       if (span.text >= bytes && span.text < bytes + node->length) {
-        call.at = RecognisedCall::kInLine | static_cast<uint32_t>(span.text - bytes);
+        at = RecognisedCall::kInLine | static_cast<uint32_t>(span.text - bytes);
       } else {
-        call.at = static_cast<uint32_t>(calls->bytes.size());
+        at = static_cast<uint32_t>(calls->bytes.size());
         calls->bytes.append(span.text, span.length);
       }
-      calls->calls.push_back(call);
+      // Stored field by field where it stays: a record built aside and copied in whole
+      // is read back in wider pieces than it was written, which stalls the store.
+      RecognisedCall& call = calls->calls.emplace_back();
+      call.line = index;
+      call.at = at;
+      call.length = static_cast<uint8_t>(span.length);
+      call.nameLength = static_cast<uint8_t>(span.nameLength);
     }
   }
   if (calls) calls->lineCount = index;
