@@ -26,9 +26,7 @@ void Done(ExpanderState* run) {
   run->resolved.byName.clear();  // prepared definitions point into the libraries
   Done(&run->libraries);
   Done(&run->expansions);
-  run->files.read.clear();
-  run->files.byName.clear();
-  run->files.reading = DosFile();
+  Done(&run->files);
   run->recognised = RecognisedCalls();
   run->room = ExpansionRoom();
   Done(&run->storage);

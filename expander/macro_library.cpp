@@ -204,21 +204,30 @@ std::string LibraryPath(std::string_view directory, std::string_view object) {
   return path;
 }
 
+// The table's entry for path, made when it has none; its key lives as long as the table.
+std::pair<const std::string, MacroLibrary>& LibraryEntry(MacroLibraries* libraries,
+                                                         std::string_view path) {
+  auto it = libraries->byPath.find(path);
+  if (it == libraries->byPath.end()) it = libraries->byPath.try_emplace(std::string(path)).first;
+  return *it;
+}
+
 // The library that decides for object: the first of its paths that can be opened; none
 // otherwise. Each path is probed once per run.
 MacroLibrary* DecidingLibrary(MacroLibraries* libraries, SourceFiles* files,
                               std::string_view object, std::string* found_path = nullptr) {
   MacroLibrary* deciding = nullptr;
-  const std::string* path = nullptr;  // its key in the table, which lives as long as the run
+  const std::string* path = nullptr;  // its key in the table
   for (const std::string& place : LibraryPlaces(libraries, object)) {
-    MacroLibrary* library = LibraryAt(libraries, place);
+    auto& [key, entry] = LibraryEntry(libraries, place);
+    MacroLibrary* library = &entry;
     if (!library->probed) {
       library->exists = CanOpenSource(files, place);
       library->probed = true;
     }
     if (library->exists) {
       deciding = library;
-      path = &libraries->byPath.find(place)->first;
+      path = &key;
       break;
     }
   }
@@ -255,9 +264,7 @@ void Init(MacroLibraries* libraries, std::string_view source,
 void Done(MacroLibraries* libraries) { libraries->byPath.clear(); }
 
 MacroLibrary* LibraryAt(MacroLibraries* libraries, std::string_view path) {
-  auto it = libraries->byPath.find(path);
-  if (it == libraries->byPath.end()) it = libraries->byPath.try_emplace(std::string(path)).first;
-  return &it->second;
+  return &LibraryEntry(libraries, path).second;
 }
 
 bool LookUpDefinition(MacroLibraries* libraries, SourceFiles* files, std::string_view object,

@@ -73,6 +73,8 @@ void Init(SourceFiles* files, const std::vector<MemoryFile>* memory) {
   files->reading = DosFile();
 }
 
+void Done(SourceFiles* files) { Init(files, nullptr); }
+
 namespace {
 
 // Adds the file just opened to the table unless it is there; *id is its index there. The

@@ -43,6 +43,8 @@ struct SourceFiles {
 };
 
 void Init(SourceFiles* files, const std::vector<MemoryFile>* memory);
+// Empties the table; the memory files are no longer read.
+void Done(SourceFiles* files);
 // Opens name for reading and adds it to the table as role (unless it is there); *id is its
 // index there. A
 // memory file of that name is read from its bytes; else the disk (DosTryOpenRead: an empty
